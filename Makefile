@@ -1,0 +1,33 @@
+# The two commands of the README: `make run` and `make test`.  `make` builds the release program.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+.PHONY: all release run test bench fuzz images clean deps-build deps-test
+
+all: release
+
+deps-build:
+	@scripts/ensure-deps.sh build
+
+deps-test:
+	@scripts/ensure-deps.sh test
+
+release: deps-build
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+run: release
+	./build/release/chronoluminax $(ARGS)
+
+test: deps-test
+	cmake --preset test >/dev/null
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test
+
+bench: release
+	./build/release/clx_bench
+
+fuzz: deps-test
+	CXX=clang++ cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+clean:
+	rm -rf build

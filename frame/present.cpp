@@ -1,0 +1,39 @@
+// When the user sees pixels: drawing changes only the surface in memory; the screen is
+// presented before every wait, so whenever time passes the display shows the current surface.
+#include "frame/screen.h"
+
+namespace clx {
+
+namespace {
+constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+constexpr std::int64_t HalfSecond = NanosPerSecond / 2;
+// One pass of the colon's hold lasts 1/2,400,000 s, so 240,000 passes are a tenth of a second.
+constexpr std::int64_t PassesPerSecond = 2'400'000;
+}  // namespace
+
+void present_screen(Screen& screen) { screen.platform.present(screen.surface); }
+
+void wait_for_change(Screen& screen) {
+    screen.platform.pump_input();
+    if (!screen.typeAhead.empty()) return;
+    present_screen(screen);
+    // read_time rounds to the nearest second, so the second it reads changes when the
+    // fraction of the real second reaches one half.
+    const LocalTime t = screen.platform.now();
+    std::int64_t untilChange = HalfSecond - t.nanosecond;
+    if (untilChange <= 0) untilChange += NanosPerSecond;
+    screen.platform.wait_until(Deadline{t.instant + untilChange}, true);
+}
+
+void hold_passes(Screen& screen, std::int64_t passes) {
+    if (passes <= 0) return;
+    present_screen(screen);
+    screen.platform.pause_for(passes * NanosPerSecond / PassesPerSecond);
+}
+
+void present_build_frame(Screen& screen) {
+    present_screen(screen);
+    screen.platform.pace_frame();
+}
+
+}  // namespace clx

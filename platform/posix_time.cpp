@@ -1,0 +1,146 @@
+#include "platform/posix_time.h"
+
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/signals.h"
+
+namespace clx::posix {
+
+namespace {
+constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+// Even a deadline far away is looked at again after this long, so that nothing is missed
+// on a system whose timers cannot report a change of the clock.
+constexpr std::int64_t WaitCap = NanosPerSecond;
+
+std::int64_t read_clock(clockid_t id) {
+    timespec ts{};
+    ::clock_gettime(id, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * NanosPerSecond + ts.tv_nsec;
+}
+
+timespec to_timespec(std::int64_t ns) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / NanosPerSecond);
+    ts.tv_nsec = static_cast<long>(ns % NanosPerSecond);
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += NanosPerSecond;
+        --ts.tv_sec;
+    }
+    return ts;
+}
+}  // namespace
+
+std::int64_t realtime_ns() { return read_clock(CLOCK_REALTIME); }
+std::int64_t monotonic_ns() { return read_clock(CLOCK_MONOTONIC); }
+
+LocalTime local_time_at(std::int64_t ns) {
+    const timespec ts = to_timespec(ns);
+    ::tzset();  // read the zone afresh: a change of zone shows at once
+    std::tm tm{};
+    LocalTime t;
+    t.instant = ns;
+    if (::localtime_r(&ts.tv_sec, &tm) == nullptr) {
+        // No local time can be had: fall back to the time of day in UTC.
+        const std::int64_t secs = ts.tv_sec % 86400 + (ts.tv_sec % 86400 < 0 ? 86400 : 0);
+        tm.tm_hour = static_cast<int>(secs / 3600);
+        tm.tm_min = static_cast<int>(secs / 60 % 60);
+        tm.tm_sec = static_cast<int>(secs % 60);
+    }
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    t.nanosecond = static_cast<std::int32_t>(ts.tv_nsec);
+    t.hundredths = t.nanosecond / 10'000'000;
+    return t;
+}
+
+LocalTime local_now() { return local_time_at(realtime_ns()); }
+
+Waiter::Waiter()
+    : realtimeTimer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
+      monotonicTimer_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+
+Waiter::~Waiter() {
+    if (realtimeTimer_ >= 0) ::close(realtimeTimer_);
+    if (monotonicTimer_ >= 0) ::close(monotonicTimer_);
+}
+
+Woke Waiter::wait_until(std::int64_t deadlineNs, std::span<const int> inputFds) {
+    const std::int64_t now = realtime_ns();
+    if (deadlineNs <= now) return Woke::Deadline;
+    const bool capped = deadlineNs - now > WaitCap;
+    const std::int64_t target = capped ? now + WaitCap : deadlineNs;
+
+    std::array<pollfd, 8> fds{};
+    nfds_t n = 0;
+    int timerIndex = -1;
+    if (realtimeTimer_ >= 0) {
+        itimerspec spec{};
+        spec.it_value = to_timespec(target);
+        if (::timerfd_settime(realtimeTimer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec,
+                              nullptr) == 0) {
+            timerIndex = static_cast<int>(n);
+            fds[n++] = {realtimeTimer_, POLLIN, 0};
+        }
+    }
+    const int sigIndex = static_cast<int>(n);
+    fds[n++] = {signal_pipe_fd(), POLLIN, 0};
+    const nfds_t firstInput = n;
+    for (int fd : inputFds) {
+        if (n < fds.size()) fds[n++] = {fd, POLLIN, 0};
+    }
+    // Without a timer, poll's own timeout stands in (rounded up to whole milliseconds).
+    const int timeoutMs = timerIndex >= 0 ? -1 : static_cast<int>((target - now + 999'999) / 1'000'000);
+    int r;
+    do {
+        r = ::poll(fds.data(), n, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return capped ? Woke::Cap : Woke::Deadline;
+    if (fds[static_cast<std::size_t>(sigIndex)].revents != 0) return Woke::Signal;
+    for (nfds_t i = firstInput; i < n; ++i) {
+        if (fds[i].revents != 0) return Woke::Input;
+    }
+    if (timerIndex >= 0 && fds[static_cast<std::size_t>(timerIndex)].revents != 0) {
+        std::uint64_t expirations = 0;
+        const ssize_t got = ::read(realtimeTimer_, &expirations, sizeof expirations);
+        if (got < 0 && errno == ECANCELED) return Woke::ClockSet;
+        return capped ? Woke::Cap : Woke::Deadline;
+    }
+    return Woke::Deadline;
+}
+
+Woke Waiter::pause_for(std::int64_t nanoseconds) {
+    if (nanoseconds <= 0) return Woke::Deadline;
+    std::array<pollfd, 2> fds{};
+    nfds_t n = 0;
+    int timerIndex = -1;
+    if (monotonicTimer_ >= 0) {
+        itimerspec spec{};
+        spec.it_value = to_timespec(nanoseconds);
+        if (::timerfd_settime(monotonicTimer_, 0, &spec, nullptr) == 0) {
+            timerIndex = static_cast<int>(n);
+            fds[n++] = {monotonicTimer_, POLLIN, 0};
+        }
+    }
+    const int sigIndex = static_cast<int>(n);
+    fds[n++] = {signal_pipe_fd(), POLLIN, 0};
+    const int timeoutMs = timerIndex >= 0 ? -1 : static_cast<int>((nanoseconds + 999'999) / 1'000'000);
+    int r;
+    do {
+        r = ::poll(fds.data(), n, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0 && fds[static_cast<std::size_t>(sigIndex)].revents != 0) return Woke::Signal;
+    if (timerIndex >= 0) {
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] const ssize_t got = ::read(monotonicTimer_, &expirations, sizeof expirations);
+    }
+    return Woke::Deadline;
+}
+
+}  // namespace clx::posix

@@ -1,0 +1,44 @@
+// The machine's clock and the one way the real backends wait: until an instant on the
+// system clock, an input descriptor becoming readable, a signal, or the system clock being set.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "frame/screen.h"
+
+namespace clx::posix {
+
+// The local time of day from the system clock. The time zone is read afresh at every call,
+// so a change of zone or of daylight-saving time shows at the next reading.
+LocalTime local_now();
+// CLOCK_REALTIME in nanoseconds: the clock of LocalTime::instant and of Deadline.
+std::int64_t realtime_ns();
+// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t monotonic_ns();
+// Converts a system-clock instant to the local time of day.
+LocalTime local_time_at(std::int64_t realtimeNs);
+
+enum class Woke { Deadline, Input, ClockSet, Signal, Cap };
+
+// Waits on an absolute system-clock timer that is cancelled when the clock is set (the model:
+// timerfd with TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET), together with any input
+// descriptors and the signal pipe. Never waits longer than a second.
+class Waiter {
+public:
+    Waiter();
+    ~Waiter();
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
+    // Until the system clock reaches deadlineNs, or an input descriptor is readable.
+    Woke wait_until(std::int64_t deadlineNs, std::span<const int> inputFds);
+    // For a fixed real duration on the monotonic clock; input does not end it, signals do.
+    Woke pause_for(std::int64_t nanoseconds);
+
+private:
+    int realtimeTimer_ = -1;
+    int monotonicTimer_ = -1;
+};
+
+}  // namespace clx::posix

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, when run as root; otherwise names the
+# missing ones and the exact command that installs them, and lets the build go on with
+# what is there.  Usage: ensure-deps.sh build|test
+set -u
+want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev)
+want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang)
+want=("${want_build[@]}")
+[ "${1:-build}" = test ] && want+=("${want_test[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! apt-get install -y -q "${missing[@]}" >/dev/null 2>&1; then
+    apt-get update -q >/dev/null 2>&1 || true
+    apt-get install -y -q "${missing[@]}" || echo "warning: could not install ${missing[*]}; going on with what is there" >&2
+  fi
+else
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+  echo "Going on with what is available; what needs them is skipped." >&2
+fi
+exit 0

@@ -1,0 +1,42 @@
+// Images out (and back in, for tests): the surface or any DigitImage as PNG or PBM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/draw.h"
+#include "frame/screen.h"
+
+namespace clx {
+
+// A one-bit picture in memory, row-major, one byte (0 or 1) per pixel.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    [[nodiscard]] int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+};
+
+Bitmap to_bitmap(const Surface& surface);
+Bitmap to_bitmap(DigitImage image);
+// Each pixel becomes a block of sx by sy pixels. to_bitmap then scaled(b, 5, 12) gives the
+// 4:3 look of the screen (a pixel 2.4 times as tall as wide).
+Bitmap scaled(const Bitmap& bitmap, int sx, int sy);
+
+// Each throws std::runtime_error naming the file and the reason when it cannot be written.
+void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink = {255, 255, 255},
+               Rgb paper = {0, 0, 0});
+void write_pbm(const std::string& path, const Bitmap& bitmap);
+// PBM when the path ends in ".pbm", PNG otherwise.
+void write_bitmap(const std::string& path, const Bitmap& bitmap);
+
+// Reads a file written by write_png (any pixel brighter than mid-grey is 1) or write_pbm.
+Bitmap read_png(const std::string& path);
+Bitmap read_pbm(const std::string& path);
+
+}  // namespace clx

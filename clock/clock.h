@@ -1,0 +1,79 @@
+// The clock face: reading the time of day, the four digits and where they stand, the colon
+// with its flashing, and the keys that command it on the running clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "frame/screen.h"
+#include "glyphs/glyphs.h"
+
+namespace clx {
+
+// The time as the face needs it. hour is on the 12-hour dial (1-12); no morning or afternoon.
+struct TimeSample {
+    int hour = 12;
+    int minute = 0;
+    int second = 0;
+};
+
+// The four digits of the face by position 1-4: hour tens (0 or 1; 0 is shown blank), hour
+// units, minute tens, minute units.
+struct ClockDigits {
+    std::array<int, 4> digit{};
+    [[nodiscard]] int at(int position) const { return digit[static_cast<std::size_t>(position - 1)]; }
+    friend bool operator==(const ClockDigits&, const ClockDigits&) = default;
+};
+
+// What the face shows: the digits on show and the x of the colon (319 with a two-digit hour,
+// 250 with a one-digit hour).
+struct ClockFace {
+    ClockDigits digits;
+    int colonX = 319;
+};
+
+// The colon's mode: solid, or flashing with a hold of holdCount passes (240,000 x key k).
+struct ColonBlinker {
+    bool solid = false;
+    std::int64_t holdCount = 1'200'000;
+};
+
+enum class KeyResult { Continue, QuitRequested };
+
+// ---- time sampling ----
+// The hour on the 12-hour dial for an hour 0-23: 0 is 12, 13-23 are 1-11.
+int dial_hour(int hour24);
+// The four digits of hour (1-12) and minute (0-59).
+ClockDigits digits_of(int hour, int minute);
+// Reads the time once: sets sample.hour and sample.minute, returns the digits.
+ClockDigits sample_time(Screen& screen, TimeSample& sample);
+// Reads the time once: sets and returns sample.second.
+int sample_seconds(Screen& screen, TimeSample& sample);
+bool is_even_second(int second);
+// The minute watch, asked once at the start of every even second: arms at a second of 10 or
+// more, and answers true (disarming) at the first second below 10 after that.
+bool minute_turned(int second, bool& minuteArmed);
+
+// ---- face layout ----
+// Sets face.colonX and xTable entries 1-4 for the layout of digits (one-digit when position
+// 1 is 0).
+void layout_face(const ClockDigits& digits, ClockFace& face, DigitXTable& xTable);
+// Clears and redraws the cells of positions first to 4 (position 1 stays blank when its digit
+// is 0), drawing the colon with each; leaves xTable.positionIndex at 5.
+void redraw_positions(Screen& screen, int first, const ClockFace& face, DigitXTable& xTable,
+                      const DigitImageSet& images);
+// The first position a one-minute step to digits changes.
+int first_changed_position(const ClockDigits& digits);
+// Brings the face from face.digits to newDigits, redrawing only what must change.
+void update_face(Screen& screen, const ClockDigits& newDigits, ClockFace& face,
+                 DigitXTable& xTable, const DigitImageSet& images);
+
+// ---- colon and keys ----
+void draw_colon(Screen& screen, int colonX);
+void erase_colon(Screen& screen, int colonX);
+// One flash: draw, hold holdCount passes (no key is read), erase unless solid.
+void flash_colon(Screen& screen, int colonX, const ColonBlinker& blinker);
+// Reads at most one key: ESC asks to quit, 0 makes the colon solid, 1-9 set its on-time.
+KeyResult poll_keys(Screen& screen, ColonBlinker& blinker);
+
+}  // namespace clx

@@ -24,13 +24,16 @@ struct WindowOptions {
     int height = 720;
 };
 
+// Both functions exist only in a build with SDL2, which defines CLX_HAVE_SDL; callers guard
+// their use with #ifdef CLX_HAVE_SDL.
+
 // A platform on a new window. open() throws std::runtime_error with SDL's reason when no
-// window can be made. Closing the window ends the run (EndRequest from pump_input or a wait).
-// Without SDL in the build, open() throws ("built without the window backend").
+// window can be made. Closing the window, SIGINT, SIGTERM and SIGHUP end the run (EndRequest
+// from pump_input or a wait).
 std::unique_ptr<Platform> make_window_platform(const WindowOptions& options = {});
 
 // True when a desktop display is there to open a window on: DISPLAY or WAYLAND_DISPLAY is
-// set and the video system starts. Always false without SDL in the build.
+// set and the video system starts.
 bool window_display_available();
 
 }  // namespace clx

@@ -1,0 +1,153 @@
+#include "platform/simulated.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace clx {
+
+SimulatedPlatform::SimulatedPlatform(std::int64_t startOfDay, std::size_t frameLogCapacity)
+    : startOfDay_(startOfDay), frameCapacity_(frameLogCapacity) {
+    frames_.reserve(frameCapacity_);
+}
+
+void SimulatedPlatform::type_at(std::int64_t at, KeyText key) { keys_.push_back({at, key}); }
+
+void SimulatedPlatform::type_at(std::int64_t at, std::string_view text) {
+    for (char c : text) type_at(at, KeyText::character(c));
+}
+
+void SimulatedPlatform::jump_clock_at(std::int64_t at, std::int64_t offset) {
+    jumps_.push_back({at, offset});
+}
+
+void SimulatedPlatform::end_at(std::int64_t at) { endAt_ = at; }
+
+void SimulatedPlatform::end_after_script(std::int64_t idle) { endIdle_ = idle; }
+
+std::int64_t SimulatedPlatform::end_time() const {
+    std::int64_t end = endAt_;
+    if (endIdle_ >= 0) {
+        std::int64_t last = 0;
+        for (const ScriptedKey& k : keys_) last = std::max(last, k.at);
+        for (const ClockJump& j : jumps_) last = std::max(last, j.at);
+        end = std::min(end, last + endIdle_);
+    }
+    return end;
+}
+
+void SimulatedPlatform::open(KeyBuffer& typeAhead) {
+    // The script is put in time order once, before the run; from here on nothing allocates.
+    const auto byTime = [](const auto& a, const auto& b) { return a.at < b.at; };
+    std::stable_sort(keys_.begin(), keys_.end(), byTime);
+    std::stable_sort(jumps_.begin(), jumps_.end(), byTime);
+    endTime_ = end_time();
+    buffer_ = &typeAhead;
+    opened_ = true;
+    closed_ = false;
+    deliver_due();
+}
+
+void SimulatedPlatform::close() {
+    ++closeCount_;
+    closed_ = true;
+}
+
+void SimulatedPlatform::present(const Surface& surface) {
+    ++presents_;
+    if (closed_) ++presentsAfterClose_;
+    if (frames_.size() < frameCapacity_) frames_.push_back({elapsed_, wall()});
+    if (observer_) observer_(surface, elapsed_);
+    count_call();
+}
+
+void SimulatedPlatform::pump_input() {
+    count_call();
+    deliver_due();
+}
+
+LocalTime SimulatedPlatform::local_time() const {
+    const std::int64_t w = wall();
+    const std::int64_t ofDay = (w % Day + Day) % Day;
+    const std::int64_t seconds = ofDay / Second;
+    LocalTime t;
+    t.hour = static_cast<int>(seconds / 3600);
+    t.minute = static_cast<int>(seconds / 60 % 60);
+    t.second = static_cast<int>(seconds % 60);
+    t.nanosecond = static_cast<std::int32_t>(ofDay % Second);
+    t.hundredths = t.nanosecond / 10'000'000;
+    t.instant = w;
+    return t;
+}
+
+LocalTime SimulatedPlatform::now() {
+    count_call();
+    return local_time();
+}
+
+void SimulatedPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
+    ++waits_;
+    const std::int64_t ahead = deadline.instant - wall();
+    if (ahead <= 0) {
+        count_call();
+        deliver_due();
+        return;
+    }
+    const std::int64_t target = ahead > Never - elapsed_ ? Never : elapsed_ + ahead;
+    advance(target, wakeOnInput, true);
+}
+
+void SimulatedPlatform::pause_for(std::int64_t nanoseconds) {
+    ++pauses_;
+    if (nanoseconds <= 0) {
+        count_call();
+        return;
+    }
+    const std::int64_t target = nanoseconds > Never - elapsed_ ? Never : elapsed_ + nanoseconds;
+    // Keys typed during a pause go into the buffer but do not end it; nor does a clock jump.
+    advance(target, false, false);
+}
+
+std::size_t SimulatedPlatform::keys_dropped() const {
+    return buffer_ != nullptr ? buffer_->dropped() : 0;
+}
+
+void SimulatedPlatform::advance(std::int64_t target, bool wakeOnKey, bool wakeOnJump) {
+    std::int64_t stop = target;
+    if (wakeOnKey && nextKey_ < keys_.size()) stop = std::min(stop, keys_[nextKey_].at);
+    if (wakeOnJump && nextJump_ < jumps_.size()) stop = std::min(stop, jumps_[nextJump_].at);
+    stop = std::max(stop, elapsed_);
+    if (endTime_ <= stop) {
+        elapsed_ = std::max(elapsed_, endTime_);
+        deliver_due();
+        endedByRequest_ = true;
+        throw EndRequest{"the simulated run has reached its end"};
+    }
+    if (stop == Never) throw std::logic_error("simulated platform: a wait that never ends");
+    if (stop > elapsed_) {
+        elapsed_ = stop;
+        callsWithoutProgress_ = 0;
+    } else {
+        count_call();
+    }
+    deliver_due();
+}
+
+void SimulatedPlatform::deliver_due() {
+    while (nextJump_ < jumps_.size() && jumps_[nextJump_].at <= elapsed_) {
+        offset_ += jumps_[nextJump_].offset;
+        ++nextJump_;
+    }
+    if (buffer_ == nullptr) return;
+    while (nextKey_ < keys_.size() && keys_[nextKey_].at <= elapsed_) {
+        buffer_->push(keys_[nextKey_].key);
+        ++nextKey_;
+    }
+}
+
+void SimulatedPlatform::count_call() {
+    if (++callsWithoutProgress_ > StallLimit) {
+        throw std::logic_error("simulated platform: the program keeps polling without letting time pass");
+    }
+}
+
+}  // namespace clx

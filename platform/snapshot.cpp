@@ -1,0 +1,84 @@
+#include "platform/snapshot.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "frame/driver.h"
+#include "platform/image_file.h"
+#include "platform/posix_time.h"
+
+namespace clx {
+
+namespace {
+
+// A platform that shows nothing, has no keys, never waits and always reads one fixed time.
+class StillPlatform : public Platform {
+public:
+    explicit StillPlatform(const LocalTime& time) : time_(time) {}
+    void open(KeyBuffer&) override {}
+    void close() override {}
+    void present(const Surface&) override {}
+    void pump_input() override {}
+    LocalTime now() override { return time_; }
+    void wait_until(Deadline, bool) override {}
+    void pause_for(std::int64_t) override {}
+
+private:
+    LocalTime time_;
+};
+
+// One line, whatever the reason text holds.
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+// The value of exactly two decimal digits at text[first], or -1.
+int two_digits(std::string_view text, std::size_t first) {
+    const char a = text[first];
+    const char b = text[first + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+}  // namespace
+
+int run_snapshot(const std::string& path, std::optional<LocalTime> at, std::ostream& err) {
+    StillPlatform platform(at ? *at : posix::local_now());
+    const auto state = std::make_unique<ProgramState>(platform);
+    Screen& screen = state->screen;
+    ClockRecords& records = state->records;
+    open_screen(screen);
+    clear_screen(screen);
+    build_digit_images(screen, records.images, records.xTable);
+    draw_clock_start(screen, records);
+    try {
+        write_bitmap(path, to_bitmap(screen.surface));
+    } catch (const std::exception& e) {
+        close_screen(screen);
+        err << "chronoluminax: " << one_line(e.what()) << '\n';
+        return 1;
+    }
+    close_screen(screen);
+    return 0;
+}
+
+std::optional<LocalTime> parse_clock_time(std::string_view text) {
+    if (text.size() != 5 && text.size() != 8) return std::nullopt;
+    if (text[2] != ':' || (text.size() == 8 && text[5] != ':')) return std::nullopt;
+    const int hour = two_digits(text, 0);
+    const int minute = two_digits(text, 3);
+    const int second = text.size() == 8 ? two_digits(text, 6) : 0;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    LocalTime t;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    return t;
+}
+
+}  // namespace clx

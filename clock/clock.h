@@ -55,8 +55,8 @@ bool is_even_second(int second);
 bool minute_turned(int second, bool& minuteArmed);
 
 // ---- face layout ----
-// Sets face.colonX and xTable entries 1-4 for the layout of digits (one-digit when position
-// 1 is 0).
+// Makes digits the digits on show and sets face.colonX and xTable entries 1-4 for their
+// layout (the one-digit layout when position 1 is 0). Entry 5 is left alone.
 void layout_face(const ClockDigits& digits, ClockFace& face, DigitXTable& xTable);
 // Clears and redraws the cells of positions first to 4 (position 1 stays blank when its digit
 // is 0), drawing the colon with each; leaves xTable.positionIndex at 5.

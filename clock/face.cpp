@@ -33,6 +33,7 @@ int first_difference(const ClockDigits& a, const ClockDigits& b) {
 }  // namespace
 
 void layout_face(const ClockDigits& digits, ClockFace& face, DigitXTable& xTable) {
+    face.digits = digits;
     const int shift = one_digit_hour(digits) ? OneDigitShift : 0;
     for (int position = 1; position <= 4; ++position) {
         xTable.x[static_cast<std::size_t>(position)] =
@@ -80,7 +81,6 @@ void update_face(Screen& screen, const ClockDigits& newDigits, ClockFace& face,
         fill_box(screen, FaceLeft, FaceTop, FaceRight, FaceBottom, 0);
         p = 1;  // a blank position 1 is only cleared, and the box is clear already
     }
-    face.digits = newDigits;
     layout_face(newDigits, face, xTable);
     redraw_positions(screen, p, face, xTable, images);
 }

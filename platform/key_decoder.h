@@ -1,0 +1,82 @@
+// Turns the bytes a terminal sends for the keyboard into keys as read_key returns them:
+// characters for printable ASCII, ESC, Enter, Backspace and Tab, and the character 0 with a
+// PC scan code for cursor and function keys sent as escape sequences.
+//
+// A pure function of the bytes and of the times at which they arrived: no terminal, no clock
+// of its own. A lone ESC cannot be told from the start of a sequence by its bytes alone; it
+// is told by the gap that follows it. The caller feeds each byte with its arrival time, and
+// when nothing more arrives calls flush_if_stale() at or after next_deadline().
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "frame/screen.h"
+
+namespace clx {
+
+class KeyDecoder {
+public:
+    // An ESC with nothing after it for this long is the ESC key. Sequences sent for one key
+    // arrive in one write, far closer together than this.
+    static constexpr std::int64_t EscapeGapNs = 40'000'000;
+    // A bracketed paste whose end marker never comes ends after this long without a byte, so
+    // that a lost marker cannot swallow the keyboard for good.
+    static constexpr std::int64_t PasteGapNs = 2'000'000'000;
+    // The longest escape sequence kept; anything longer is read to its end and dropped.
+    static constexpr std::size_t MaxSequence = 32;
+
+    // The keys one byte completes: at most a lone ESC made stale by the byte's late arrival,
+    // then the byte's own key.
+    struct Keys {
+        std::array<KeyText, 2> key{};
+        int count = 0;
+        [[nodiscard]] const KeyText* begin() const { return key.data(); }
+        [[nodiscard]] const KeyText* end() const { return key.data() + count; }
+    };
+
+    // Feeds one byte that arrived at nowNs (any monotonic clock, in nanoseconds).
+    Keys feed(std::uint8_t byte, std::int64_t nowNs);
+    // When the gap after a pending ESC (or paste) has passed by nowNs: ends what was pending,
+    // returning the ESC key when it was a lone ESC, and nothing for a broken-off sequence.
+    KeyText flush_if_stale(std::int64_t nowNs);
+    // The instant at which flush_if_stale() would end what is pending; none when idle.
+    [[nodiscard]] std::optional<std::int64_t> next_deadline() const;
+    // True while an ESC, an unfinished sequence or a paste is held.
+    [[nodiscard]] bool pending() const { return state_ != State::Ground; }
+    // Forgets everything pending.
+    void reset();
+
+private:
+    enum class State {
+        Ground,     // between keys
+        Escape,     // after ESC
+        Csi,        // after ESC [
+        Ss3,        // after ESC O
+        LinuxFn,    // after ESC [ [ (the Linux console's F1-F5)
+        Discard,    // inside a sequence too long to keep: read to its final byte
+        Skip,       // skipping a fixed number of raw bytes (an old-style mouse report)
+        Paste,      // inside a bracketed paste
+    };
+
+    void ground(std::uint8_t byte, std::int64_t nowNs, Keys& out);
+    void finish_csi(std::uint8_t final, Keys& out);
+    void finish_ss3(std::uint8_t final, Keys& out);
+    void paste_byte(std::uint8_t byte);
+    [[nodiscard]] int first_parameter() const;  // -1 when absent or not a plain number
+    static void emit(Keys& out, KeyText key);
+
+    State state_ = State::Ground;
+    std::int64_t lastByteNs_ = 0;
+    std::array<std::uint8_t, MaxSequence> seq_{};
+    std::size_t seqLength_ = 0;
+    int skipRemaining_ = 0;
+    int utf8Remaining_ = 0;
+    std::size_t pasteMatch_ = 0;  // bytes of the paste's end marker matched so far
+    bool lastWasCr_ = false;
+    std::int64_t lastCrNs_ = 0;
+};
+
+}  // namespace clx

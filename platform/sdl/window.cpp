@@ -1,0 +1,533 @@
+// The window backend on SDL2. The surface is converted to colour only when it changed, drawn
+// by whole factors into an intermediate texture with nearest-neighbour sampling and scaled
+// smoothly from there into the centred 4:3 box. Waits sleep in SDL's event queue; a small
+// watcher thread turns the signal pipe into a wake-up event so that SIGINT, SIGTERM and SIGHUP
+// end even a long wait at once.
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/fit.h"
+#include "platform/posix_time.h"
+#include "platform/signals.h"
+
+namespace clx {
+
+namespace {
+
+constexpr const char* WindowTitle = "Chronoluminax";
+constexpr std::int64_t NanosPerMilli = 1'000'000;
+constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+// Even a far deadline is looked at again after this long, so that a change of the system
+// clock is seen within a second.
+constexpr std::int64_t WaitCap = NanosPerSecond;
+// Without the signal watcher, signals are looked for at least this often.
+constexpr std::int64_t SignalPollSlice = 100 * NanosPerMilli;
+// The start-up build is shown at 60 frames a second.
+constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
+
+constexpr std::uint32_t Black = 0xFF000000u;
+
+std::uint32_t phosphor_rgb(Phosphor p) {
+    switch (p) {
+        case Phosphor::Green: return 0xFF33FF66u;
+        case Phosphor::Amber: return 0xFFFFB000u;
+        case Phosphor::White: break;
+    }
+    return 0xFFFFFFFFu;
+}
+
+[[noreturn]] void sdl_failure(const char* what) {
+    throw std::runtime_error(std::string("window: ") + what + ": " + SDL_GetError());
+}
+
+void check(int sdlResult, const char* what) {
+    if (sdlResult < 0) sdl_failure(what);
+}
+
+const char* termination_reason(int sig) {
+    switch (sig) {
+        case SIGINT: return "interrupted (SIGINT)";
+        case SIGTERM: return "terminated (SIGTERM)";
+        case SIGHUP: return "hung up (SIGHUP)";
+        default: return "ended by a signal";
+    }
+}
+
+// The scan code of a key without a character, or 0. Keypad keys count as their cursor keys
+// only while Num Lock is off; with it on they type digits (as text input).
+std::uint8_t scan_code_of(const SDL_Keysym& key) {
+    switch (key.sym) {
+        case SDLK_F1: return keys::F1;
+        case SDLK_F2: return keys::F1 + 1;
+        case SDLK_F3: return keys::F1 + 2;
+        case SDLK_F4: return keys::F1 + 3;
+        case SDLK_F5: return keys::F1 + 4;
+        case SDLK_F6: return keys::F1 + 5;
+        case SDLK_F7: return keys::F1 + 6;
+        case SDLK_F8: return keys::F1 + 7;
+        case SDLK_F9: return keys::F1 + 8;
+        case SDLK_F10: return keys::F10;
+        case SDLK_F12: return keys::F12;
+        case SDLK_HOME: return keys::Home;
+        case SDLK_UP: return keys::Up;
+        case SDLK_PAGEUP: return keys::PageUp;
+        case SDLK_LEFT: return keys::Left;
+        case SDLK_RIGHT: return keys::Right;
+        case SDLK_END: return keys::End;
+        case SDLK_DOWN: return keys::Down;
+        case SDLK_PAGEDOWN: return keys::PageDown;
+        case SDLK_INSERT: return keys::Insert;
+        case SDLK_DELETE: return keys::Delete;
+        default: break;
+    }
+    if ((key.mod & KMOD_NUM) != 0) return 0;
+    switch (key.scancode) {
+        case SDL_SCANCODE_KP_7: return keys::Home;
+        case SDL_SCANCODE_KP_8: return keys::Up;
+        case SDL_SCANCODE_KP_9: return keys::PageUp;
+        case SDL_SCANCODE_KP_4: return keys::Left;
+        case SDL_SCANCODE_KP_6: return keys::Right;
+        case SDL_SCANCODE_KP_1: return keys::End;
+        case SDL_SCANCODE_KP_2: return keys::Down;
+        case SDL_SCANCODE_KP_3: return keys::PageDown;
+        case SDL_SCANCODE_KP_0: return keys::Insert;
+        case SDL_SCANCODE_KP_PERIOD: return keys::Delete;
+        default: return 0;
+    }
+}
+
+// Starts SDL's video without SDL's own signal handlers, which would take SIGINT and SIGTERM
+// away from the program's.
+bool init_video() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// Watches the signal pipe on a thread of its own and posts an SDL event when it becomes
+// readable, so that a wait in SDL's event queue ends at once on a signal. The signal itself is
+// read on the main thread through pending_termination().
+class SignalWatcher {
+public:
+    explicit SignalWatcher(std::uint32_t eventType) : eventType_(eventType) {
+        if (posix::signal_pipe_fd() < 0 || eventType_ == static_cast<std::uint32_t>(-1)) return;
+        if (::pipe(stopPipe_) != 0) {
+            stopPipe_[0] = stopPipe_[1] = -1;
+            return;
+        }
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            close_pipe();
+        }
+    }
+    ~SignalWatcher() {
+        if (thread_.joinable()) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &byte, 1);
+            thread_.join();
+        }
+        close_pipe();
+    }
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+    [[nodiscard]] bool running() const { return thread_.joinable(); }
+
+private:
+    void run() {
+        std::array<pollfd, 2> fds{{{posix::signal_pipe_fd(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}}};
+        for (;;) {
+            fds[0].revents = fds[1].revents = 0;
+            const int r = ::poll(fds.data(), fds.size(), -1);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents != 0) return;
+            if (fds[0].revents != 0) {
+                // The pipe only wakes; what was received is kept by the handler.
+                posix::drain_signal_pipe();
+                SDL_Event e{};
+                e.type = eventType_;
+                SDL_PushEvent(&e);
+            }
+        }
+    }
+    void close_pipe() {
+        for (int& fd : stopPipe_) {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
+    }
+
+    std::uint32_t eventType_;
+    int stopPipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+class WindowPlatform final : public Platform {
+public:
+    explicit WindowPlatform(const WindowOptions& options)
+        : options_(options), colour1_(phosphor_rgb(options.colour)) {}
+    ~WindowPlatform() override { close(); }
+    WindowPlatform(const WindowPlatform&) = delete;
+    WindowPlatform& operator=(const WindowPlatform&) = delete;
+
+    void open(KeyBuffer& typeAhead) override {
+        if (videoStarted_) return;
+        buffer_ = &typeAhead;
+        // The program's own handlers for SIGINT, SIGTERM and SIGHUP end the run cleanly.
+        posix::install_signal_handlers();
+        if (!init_video()) sdl_failure("cannot start the video system");
+        videoStarted_ = true;
+        try {
+            create_window();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    void close() override {
+        watcher_.reset();
+        destroy_textures();
+        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (videoStarted_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        }
+        videoStarted_ = false;
+        buffer_ = nullptr;
+    }
+
+    void present(const Surface& surface) override {
+        if (window_ == nullptr) return;
+        if (!havePicture_ || surface.pixels != shown_) {
+            shown_ = surface.pixels;
+            havePicture_ = true;
+            upload();
+            dirty_ = true;
+        }
+        if (dirty_) redraw();
+    }
+
+    void pump_input() override {
+        check_ended();
+        SDL_Event e;
+        while (SDL_PollEvent(&e) == 1) handle(e);
+        after_events();
+    }
+
+    LocalTime now() override { return posix::local_now(); }
+
+    void wait_until(Deadline deadline, bool wakeOnInput) override {
+        const std::int64_t capAt = posix::monotonic_ns() + WaitCap;
+        keyArrived_ = false;
+        for (;;) {
+            pump_input();
+            if (wakeOnInput && keyArrived_) return;
+            const std::int64_t left =
+                std::min(deadline.instant - posix::realtime_ns(), capAt - posix::monotonic_ns());
+            if (left <= 0) return;
+            sleep_in_queue(left);
+            if (wakeOnInput && keyArrived_) {
+                after_events();
+                return;
+            }
+        }
+    }
+
+    void pause_for(std::int64_t nanoseconds) override {
+        pause_until_monotonic(posix::monotonic_ns() + nanoseconds);
+    }
+
+    void pace_frame() override {
+        const std::int64_t now = posix::monotonic_ns();
+        // After a stall (or at the first frame) the pace starts afresh rather than catching up.
+        if (nextFrame_ == 0 || now - nextFrame_ > FramePeriod) nextFrame_ = now;
+        nextFrame_ += FramePeriod;
+        pause_until_monotonic(nextFrame_);
+    }
+
+private:
+    void create_window() {
+        SDL_Rect usable{};
+        int usableW = 0;
+        int usableH = 0;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            usableW = usable.w;
+            usableH = usable.h;
+        }
+        const WindowSize size = first_window_size(options_.width, options_.height, usableW, usableH);
+        window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                   size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (window_ == nullptr) sdl_failure("cannot open a window");
+        SDL_SetWindowMinimumSize(window_, 160, 120);
+
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) sdl_failure("cannot draw in the window");
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            maxTextureWidth_ = info.max_texture_width;
+            maxTextureHeight_ = info.max_texture_height;
+        }
+        argb_.assign(static_cast<std::size_t>(ScreenWidth * ScreenHeight), Black);
+        create_source();
+        havePicture_ = false;
+        dirty_ = true;
+
+        wakeEvent_ = SDL_RegisterEvents(1);
+        watcher_ = std::make_unique<SignalWatcher>(wakeEvent_);
+
+        SDL_StartTextInput();
+        if (options_.fullscreen) set_fullscreen(true);
+        // Show black at once rather than whatever the window held.
+        redraw();
+    }
+
+    void create_source() {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    ScreenWidth, ScreenHeight);
+        if (source_ == nullptr) sdl_failure("cannot make the surface texture");
+        SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+        upload_argb();
+    }
+
+    void destroy_textures() {
+        if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+        prescaled_ = nullptr;
+        prescaledFactors_ = {0, 0};
+        if (source_ != nullptr) SDL_DestroyTexture(source_);
+        source_ = nullptr;
+    }
+
+    // The intermediate texture for these factors; null where the renderer has no render
+    // targets, and the surface is then scaled straight into the box.
+    SDL_Texture* prescaled_for(Prescale f) {
+        if (prescaled_ != nullptr && prescaledFactors_ == f) return prescaled_;
+        if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+        prescaled_ = nullptr;
+        prescaledFactors_ = f;
+        if (SDL_RenderTargetSupported(renderer_) != SDL_TRUE) return nullptr;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       ScreenWidth * f.x, ScreenHeight * f.y);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+        return prescaled_;
+    }
+
+    void upload() {
+        for (std::size_t i = 0; i < shown_.size(); ++i) argb_[i] = shown_[i] != 0 ? colour1_ : Black;
+        upload_argb();
+    }
+
+    void upload_argb() {
+        check(SDL_UpdateTexture(source_, nullptr, argb_.data(), ScreenWidth * 4), "cannot update the surface texture");
+    }
+
+    void redraw() {
+        dirty_ = false;
+        int outW = 0;
+        int outH = 0;
+        check(SDL_GetRendererOutputSize(renderer_, &outW, &outH), "cannot read the window size");
+        const FitBox box = fit_box(outW, outH);
+        SDL_Texture* scaled = nullptr;
+        if (box.width > 0 && box.height > 0) {
+            scaled = prescaled_for(prescale_factors(box.width, box.height, maxTextureWidth_, maxTextureHeight_));
+            if (scaled != nullptr) {
+                check(SDL_SetRenderTarget(renderer_, scaled), "cannot draw into the scaling texture");
+                check(SDL_RenderCopy(renderer_, source_, nullptr, nullptr), "cannot scale the surface");
+            }
+        }
+        check(SDL_SetRenderTarget(renderer_, nullptr), "cannot draw in the window");
+        check(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255), "cannot set the bar colour");
+        check(SDL_RenderClear(renderer_), "cannot clear the window");
+        if (box.width > 0 && box.height > 0) {
+            const SDL_Rect dst{box.x, box.y, box.width, box.height};
+            check(SDL_RenderCopy(renderer_, scaled != nullptr ? scaled : source_, nullptr, &dst),
+                  "cannot show the surface");
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    void set_fullscreen(bool on) {
+        const bool isOn = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (on == isOn) return;
+        if (on) {
+            SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+            SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        }
+        check(SDL_SetWindowFullscreen(window_, on ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u),
+              "cannot switch full screen");
+        if (!on && windowedW_ > 0 && windowedH_ > 0) {
+            SDL_SetWindowSize(window_, windowedW_, windowedH_);
+            SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        }
+        SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+        dirty_ = true;
+    }
+
+    void toggle_fullscreen() {
+        set_fullscreen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
+    }
+
+    void push_key(KeyText key) {
+        if (buffer_ != nullptr) buffer_->push(key);
+        keyArrived_ = true;
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: end("window closed");
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: end("window closed");
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        dirty_ = true;
+                        break;
+                    default: break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                dirty_ = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                // Every texture is gone: make them again and upload the surface afresh.
+                destroy_textures();
+                create_source();
+                dirty_ = true;
+                break;
+            case SDL_KEYDOWN: key_down(e.key); break;
+            case SDL_TEXTINPUT:
+                for (const char* p = e.text.text; *p != '\0'; ++p) {
+                    const auto c = static_cast<unsigned char>(*p);
+                    if (c >= 32 && c <= 126) push_key(KeyText::character(static_cast<char>(c)));
+                }
+                break;
+            default: break;
+        }
+    }
+
+    void key_down(const SDL_KeyboardEvent& k) {
+        const SDL_Keycode sym = k.keysym.sym;
+        const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_RETURN2;
+        // Full screen toggles: never keys of the program, and not repeated while held.
+        if (sym == SDLK_F11 || (enter && (k.keysym.mod & KMOD_ALT) != 0)) {
+            if (k.repeat == 0) toggle_fullscreen();
+            return;
+        }
+        // Keys with a character that the text input does not bring.
+        if (sym == SDLK_ESCAPE) return push_key(KeyText::character(keys::Escape));
+        if (enter) return push_key(KeyText::character(keys::Enter));
+        if (sym == SDLK_BACKSPACE) return push_key(KeyText::character(keys::Backspace));
+        if (sym == SDLK_TAB) return push_key(KeyText::character(keys::Tab));
+        if (const std::uint8_t code = scan_code_of(k.keysym); code != 0) push_key(KeyText::scan(code));
+        // Printable keys arrive as text input only.
+    }
+
+    [[noreturn]] void end(const char* reason) {
+        endReason_ = reason;
+        throw EndRequest{reason};
+    }
+
+    void check_ended() {
+        if (endReason_ != nullptr) throw EndRequest{endReason_};
+        if (const int sig = posix::pending_termination(); sig != 0) end(termination_reason(sig));
+    }
+
+    // After a batch of events: a window that was uncovered or resized is drawn again from the
+    // picture last presented.
+    void after_events() {
+        if (dirty_ && window_ != nullptr) redraw();
+    }
+
+    // Sleeps in the event queue for at most `nanoseconds` and handles what arrives.
+    void sleep_in_queue(std::int64_t nanoseconds) {
+        std::int64_t slice = nanoseconds;
+        if (watcher_ == nullptr || !watcher_->running()) slice = std::min(slice, SignalPollSlice);
+        const int ms = static_cast<int>(std::max<std::int64_t>(1, (slice + NanosPerMilli - 1) / NanosPerMilli));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, ms) == 1) {
+            handle(e);
+            while (SDL_PollEvent(&e) == 1) handle(e);
+        }
+        check_ended();
+    }
+
+    void pause_until_monotonic(std::int64_t deadline) {
+        for (;;) {
+            pump_input();
+            const std::int64_t left = deadline - posix::monotonic_ns();
+            if (left <= 0) return;
+            sleep_in_queue(left);
+            after_events();
+        }
+    }
+
+    WindowOptions options_;
+    std::uint32_t colour1_;
+    KeyBuffer* buffer_ = nullptr;
+    bool videoStarted_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* source_ = nullptr;
+    SDL_Texture* prescaled_ = nullptr;
+    Prescale prescaledFactors_{0, 0};
+    int maxTextureWidth_ = 0;
+    int maxTextureHeight_ = 0;
+    std::vector<std::uint32_t> argb_;
+    std::array<std::uint8_t, ScreenWidth * ScreenHeight> shown_{};
+    bool havePicture_ = false;
+    bool dirty_ = false;
+    bool keyArrived_ = false;
+    const char* endReason_ = nullptr;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
+    std::int64_t nextFrame_ = 0;
+    std::uint32_t wakeEvent_ = 0;
+    std::unique_ptr<SignalWatcher> watcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_window_platform(const WindowOptions& options) {
+    return std::make_unique<WindowPlatform>(options);
+}
+
+bool window_display_available() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+    if (!named) return false;
+    if (!init_video()) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    return true;
+}
+
+}  // namespace clx

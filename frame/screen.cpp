@@ -1,0 +1,161 @@
+// The screen services: opening and closing the display, the text grid over the surface, the
+// keyboard's type-ahead buffer and the time of day.
+#include <algorithm>
+#include <cstddef>
+
+#include "frame/fatal.h"
+#include "frame/screen.h"
+
+namespace clx {
+
+namespace {
+
+constexpr std::int32_t NanosPerSecond = 1'000'000'000;
+constexpr std::int32_t HalfSecond = NanosPerSecond / 2;
+
+// Rows that a move past the bottom scrolls; row 25 lies below them and is left alone.
+constexpr int ScrollRows = 24;
+
+std::size_t pixel_index(int x, int y) { return static_cast<std::size_t>(y * ScreenWidth + x); }
+std::size_t cell_index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * TextColumns + (column - 1));
+}
+
+void clear_surface(Surface& surface) {
+    surface.pixels.fill(0);
+    surface.text.fill('\0');
+}
+
+bool printable(char ch) { return ch >= 32 && ch <= 126; }
+
+// Replaces the whole cell: glyph pixels 1, every other pixel of the cell 0.
+void draw_character(Surface& surface, int row, int column, char ch) {
+    const char shown = printable(ch) ? ch : ' ';
+    const int left = (column - 1) * CellSize;
+    const int top = (row - 1) * CellSize;
+    for (int r = 0; r < CellSize; ++r) {
+        const std::uint8_t bits = font_row(shown, r);
+        std::uint8_t* line = &surface.pixels[pixel_index(left, top + r)];
+        for (int c = 0; c < CellSize; ++c) line[c] = static_cast<std::uint8_t>((bits >> (7 - c)) & 1);
+    }
+    surface.text[cell_index(row, column)] = printable(ch) ? ch : '\0';
+}
+
+// Rows 1 to 24 move up one text row, pixels and recorded characters alike; row 24 becomes
+// blank. Row 25 is not part of the scroll.
+void scroll_up(Surface& surface) {
+    constexpr std::size_t rowPixels = static_cast<std::size_t>(CellSize * ScreenWidth);
+    constexpr std::size_t scrolledPixels = rowPixels * (ScrollRows - 1);
+    auto pixels = surface.pixels.begin();
+    std::copy(pixels + rowPixels, pixels + rowPixels + scrolledPixels, pixels);
+    std::fill(pixels + scrolledPixels, pixels + scrolledPixels + rowPixels, std::uint8_t{0});
+
+    constexpr std::size_t rowCells = TextColumns;
+    constexpr std::size_t scrolledCells = rowCells * (ScrollRows - 1);
+    auto text = surface.text.begin();
+    std::copy(text + rowCells, text + rowCells + scrolledCells, text);
+    std::fill(text + scrolledCells, text + scrolledCells + rowCells, '\0');
+}
+
+// Column 1 of the next row; from row 24 or 25 the screen scrolls and the cursor stays on 24.
+void next_row(Screen& screen) {
+    screen.cursorColumn = 1;
+    if (screen.cursorRow >= ScrollRows) {
+        scroll_up(screen.surface);
+        screen.cursorRow = ScrollRows;
+    } else {
+        ++screen.cursorRow;
+    }
+}
+
+// Two decimal digits of a value already limited to 0-99.
+void put_two_digits(TimeText& text, std::size_t at, int value) {
+    text.chars[at] = static_cast<char>('0' + value / 10);
+    text.chars[at + 1] = static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void open_screen(Screen& screen) {
+    // A display that cannot give the surface throws with its reason; that reason is what the
+    // user needs to see, so it goes on unchanged.
+    screen.platform.open(screen.typeAhead);
+    clear_surface(screen.surface);
+    screen.cursorRow = 1;
+    screen.cursorColumn = 1;
+    screen.defaultColour = 1;
+    screen.defaultAspect = DefaultAspect;
+    screen.isOpen = true;
+}
+
+void close_screen(Screen& screen) {
+    screen.platform.close();  // the platform's close is safe twice and without open
+    screen.isOpen = false;
+}
+
+void clear_screen(Screen& screen) {
+    clear_surface(screen.surface);
+    screen.cursorRow = 1;
+    screen.cursorColumn = 1;
+}
+
+void move_cursor(Screen& screen, int row, int column) {
+    if (row < 1 || row > TextRows) fatal_error(5, FailPlace::MoveCursorRow);
+    if (column < 1 || column > TextColumns) fatal_error(5, FailPlace::MoveCursorColumn);
+    screen.cursorRow = row;
+    screen.cursorColumn = column;
+}
+
+void print_text(Screen& screen, std::string_view text) {
+    // A character in column 80 sends the cursor to the next row at once; when it is the last
+    // character that move is also the move that ends the text, so a text that fills its row
+    // exactly does not leave an empty row behind it.
+    bool atRowStart = false;
+    for (const char ch : text) {
+        draw_character(screen.surface, screen.cursorRow, screen.cursorColumn, ch);
+        if (screen.cursorColumn == TextColumns) {
+            next_row(screen);
+            atRowStart = true;
+        } else {
+            ++screen.cursorColumn;
+            atRowStart = false;
+        }
+    }
+    if (!atRowStart) next_row(screen);
+}
+
+KeyText read_key(Screen& screen) {
+    screen.platform.pump_input();
+    return screen.typeAhead.pop();
+}
+
+TimeText read_time(Screen& screen) { return format_rounded_time(screen.platform.now()); }
+
+TimeText format_rounded_time(const LocalTime& time) {
+    // A broken time source must not give malformed text, so every field is first brought
+    // into its range; a leap second (second 60) reads as the last second of its minute.
+    int hour = std::clamp(time.hour, 0, 23);
+    int minute = std::clamp(time.minute, 0, 59);
+    int second = std::clamp(time.second, 0, 59);
+    // The fraction is the nanosecond; a source that gives only hundredths leaves it 0.
+    const bool upper = time.nanosecond > 0 ? time.nanosecond >= HalfSecond : time.hundredths >= 50;
+    if (upper) {
+        if (++second == 60) {
+            second = 0;
+            if (++minute == 60) {
+                minute = 0;
+                if (++hour == 24) hour = 0;
+            }
+        }
+    }
+    TimeText text;
+    put_two_digits(text, 0, hour);
+    text.chars[2] = ':';
+    put_two_digits(text, 3, minute);
+    text.chars[5] = ':';
+    put_two_digits(text, 6, second);
+    text.chars[8] = '\0';
+    return text;
+}
+
+}  // namespace clx

@@ -1,0 +1,240 @@
+#include "platform/cli.h"
+
+#include "platform/snapshot.h"
+
+namespace clx {
+
+namespace {
+
+constexpr std::string_view Usage =
+    "Usage: chronoluminax [--window | --terminal | --headless] [OPTION]...\n"
+    "       chronoluminax --snapshot FILE [--at HH:MM[:SS]]\n"
+    "\n"
+    "A full-screen desk clock with large hand-drawn numerals.\n"
+    "Without a backend option it opens a window where a desktop display is available,\n"
+    "otherwise it runs in the terminal when standard input and output are terminals.\n"
+    "\n"
+    "Backends:\n"
+    "  --window            a desktop window (F11 or Alt+Enter: full screen)\n"
+    "  --terminal          the terminal, drawn with Unicode block characters\n"
+    "  --headless          no display at all; keys are read from standard input\n"
+    "\n"
+    "Options:\n"
+    "  --fullscreen        start the window in full screen\n"
+    "  --color COLOUR      the colour of lit pixels in the window and in recorded frames:\n"
+    "                      white (default), green or amber\n"
+    "  --blocks SET        the terminal's block characters: half, quadrants,\n"
+    "                      sextants (default) or braille\n"
+    "  --record DIR        write every changed frame to DIR as\n"
+    "                      frame-NUMBER-HH.MM.SS.mmm.png (any backend)\n"
+    "  --snapshot FILE     write the clock face to FILE (PBM if it ends in .pbm, else PNG)\n"
+    "                      and exit, without opening a display\n"
+    "  --at HH:MM[:SS]     with --snapshot: the time to show instead of the time now\n"
+    "                      (24-hour; a one-digit hour such as 9:56 is taken too)\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  title screen        ESC ends the program, any other key starts the clock\n"
+    "  clock               ESC asks \"Quit program? (Y/N)\"; 0 makes the colon solid;\n"
+    "                      1-9 flash it for 1-9 tenths of a second each second\n"
+    "  quit prompt         Y, y or Enter quit; N, n or ESC return to the clock\n"
+    "\n"
+    "Exit status: 0 when the clock was ended by the user or by SIGINT, SIGTERM or SIGHUP;\n"
+    "1 on a failure (no display, a file that cannot be written); 2 on a usage error;\n"
+    "5 or 201 on a fatal run-time error of the screen services.\n";
+
+// What the parse has seen so far, beyond the options themselves.
+struct Seen {
+    bool at = false;
+    // The first option that tied the run to a backend, for the message about a conflict.
+    std::string_view backendOption;
+    // Options that make sense only on one backend, for the conflict messages.
+    std::string_view fullscreenOption, blocksOption, colourOption, recordOption;
+};
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+bool operator==(const Options& a, const Options& b) {
+    const auto sameTime = [](const std::optional<LocalTime>& x, const std::optional<LocalTime>& y) {
+        if (x.has_value() != y.has_value()) return false;
+        if (!x) return true;
+        return x->hour == y->hour && x->minute == y->minute && x->second == y->second &&
+               x->hundredths == y->hundredths && x->nanosecond == y->nanosecond;
+    };
+    return a.action == b.action && a.backend == b.backend && a.fullscreen == b.fullscreen &&
+           a.colour == b.colour && a.blocks == b.blocks && a.recordDir == b.recordDir &&
+           a.snapshotPath == b.snapshotPath && sameTime(a.snapshotTime, b.snapshotTime);
+}
+
+std::string_view colour_name(Phosphor colour) {
+    switch (colour) {
+        case Phosphor::White: return "white";
+        case Phosphor::Green: return "green";
+        case Phosphor::Amber: return "amber";
+    }
+    return "white";
+}
+
+std::string_view block_set_name(BlockSet blocks) {
+    switch (blocks) {
+        case BlockSet::HalfBlocks: return "half";
+        case BlockSet::Quadrants: return "quadrants";
+        case BlockSet::Sextants: return "sextants";
+        case BlockSet::Braille: return "braille";
+    }
+    return "sextants";
+}
+
+std::string_view usage_text() { return Usage; }
+
+std::variant<Options, UsageError> parse_command_line(std::span<const std::string_view> args) {
+    Options o;
+    Seen p;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (arg.starts_with("--")) {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string_view::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+            }
+        }
+
+        // The value of an option that takes one: after '=' or the next argument.
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (inlineValue) return inlineValue->empty() ? std::nullopt : inlineValue;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        const auto missing = [&](std::string_view what) {
+            return UsageError{"option " + std::string(name) + " needs " + std::string(what)};
+        };
+        const auto takesNoValue = [&]() -> std::optional<UsageError> {
+            if (inlineValue) return UsageError{"option " + std::string(name) + " takes no value"};
+            return std::nullopt;
+        };
+        const auto chooseBackend = [&](Backend b) -> std::optional<UsageError> {
+            if (o.backend != Backend::Auto && o.backend != b) {
+                return UsageError{"options " + std::string(p.backendOption) + " and " +
+                                  std::string(name) + " choose different backends; give one"};
+            }
+            o.backend = b;
+            p.backendOption = name;
+            return std::nullopt;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (auto e = takesNoValue()) return *e;
+            o = Options{};
+            o.action = Action::Help;
+            return o;
+        }
+        if (name == "--version" || name == "-V") {
+            if (auto e = takesNoValue()) return *e;
+            o = Options{};
+            o.action = Action::Version;
+            return o;
+        }
+        if (name == "--window" || name == "--terminal" || name == "--headless") {
+            if (auto e = takesNoValue()) return *e;
+            const Backend b = name == "--window"     ? Backend::Window
+                              : name == "--terminal" ? Backend::Terminal
+                                                     : Backend::Headless;
+            if (auto e = chooseBackend(b)) return *e;
+        } else if (name == "--fullscreen") {
+            if (auto e = takesNoValue()) return *e;
+            o.fullscreen = true;
+            p.fullscreenOption = name;
+        } else if (name == "--color" || name == "--colour") {
+            const auto v = value();
+            if (!v) return missing("a colour: white, green or amber");
+            if (*v == "white") {
+                o.colour = Phosphor::White;
+            } else if (*v == "green") {
+                o.colour = Phosphor::Green;
+            } else if (*v == "amber") {
+                o.colour = Phosphor::Amber;
+            } else {
+                return UsageError{"unknown colour " + quoted(*v) + " for " + std::string(name) +
+                                  "; use white, green or amber"};
+            }
+            p.colourOption = name;
+        } else if (name == "--blocks") {
+            const auto v = value();
+            if (!v) return missing("a block set: half, quadrants, sextants or braille");
+            if (*v == "half") {
+                o.blocks = BlockSet::HalfBlocks;
+            } else if (*v == "quadrants") {
+                o.blocks = BlockSet::Quadrants;
+            } else if (*v == "sextants") {
+                o.blocks = BlockSet::Sextants;
+            } else if (*v == "braille") {
+                o.blocks = BlockSet::Braille;
+            } else {
+                return UsageError{"unknown block set " + quoted(*v) +
+                                  " for --blocks; use half, quadrants, sextants or braille"};
+            }
+            p.blocksOption = name;
+        } else if (name == "--record") {
+            const auto v = value();
+            if (!v) return missing("a directory");
+            o.recordDir = std::string(*v);
+            p.recordOption = name;
+        } else if (name == "--snapshot") {
+            const auto v = value();
+            if (!v) return missing("a file name");
+            o.action = Action::Snapshot;
+            o.snapshotPath = std::string(*v);
+        } else if (name == "--at") {
+            const auto v = value();
+            if (!v) return missing("a time HH:MM or HH:MM:SS");
+            // A one-digit hour is how people write the morning: 9:56 is 09:56.
+            const std::string text = v->size() > 1 && (*v)[1] == ':' ? "0" + std::string(*v)
+                                                                      : std::string(*v);
+            o.snapshotTime = parse_clock_time(text);
+            if (!o.snapshotTime) {
+                return UsageError{"bad time " + quoted(*v) +
+                                  " for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"};
+            }
+            p.at = true;
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return UsageError{"unknown option " + quoted(name)};
+        } else {
+            return UsageError{"unexpected argument " + quoted(arg)};
+        }
+    }
+
+    // Rules between options, checked once every option is known.
+    if (p.at && o.action != Action::Snapshot) {
+        return UsageError{"option --at is only for --snapshot"};
+    }
+    if (o.action == Action::Snapshot) {
+        // A snapshot opens no display, so options for one would silently do nothing.
+        for (const std::string_view other :
+             {p.backendOption, p.fullscreenOption, p.blocksOption, p.colourOption, p.recordOption}) {
+            if (!other.empty()) {
+                return UsageError{"option --snapshot writes one image without a display; it "
+                                  "cannot be combined with " +
+                                  std::string(other)};
+            }
+        }
+    }
+    if (!p.fullscreenOption.empty() &&
+        (o.backend == Backend::Terminal || o.backend == Backend::Headless)) {
+        return UsageError{"option --fullscreen is only for the window, not for " +
+                          std::string(p.backendOption)};
+    }
+    if (!p.blocksOption.empty() && (o.backend == Backend::Window || o.backend == Backend::Headless)) {
+        return UsageError{"option --blocks is only for the terminal, not for " +
+                          std::string(p.backendOption)};
+    }
+    return o;
+}
+
+}  // namespace clx

@@ -1,0 +1,58 @@
+// The command line of chronoluminax, parsed into options without touching the machine: no
+// display is opened and no file is looked at here, so every rule can be checked on its own.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "frame/screen.h"
+#include "platform/sdl/window.h"  // Phosphor (the enum is there in every build)
+#include "platform/terminal.h"    // BlockSet
+
+namespace clx {
+
+// Where the clock is shown. Auto: the window where a desktop display is available, else the
+// terminal when standard input and output are terminals.
+enum class Backend { Auto, Window, Terminal, Headless };
+
+// What the program is asked to do.
+enum class Action {
+    Run,       // the clock, on a backend
+    Snapshot,  // the face at one moment, into an image file
+    Help,      // the usage on standard output
+    Version,   // "chronoluminax 2.51.0" on standard output
+};
+
+struct Options {
+    Action action = Action::Run;
+    Backend backend = Backend::Auto;
+    bool fullscreen = false;                    // the window starts full screen
+    Phosphor colour = Phosphor::White;          // the window's ink and the ink of recorded frames
+    BlockSet blocks = DefaultBlockSet;          // the terminal's block characters
+    std::optional<std::string> recordDir;       // --record: write presented frames here
+    std::string snapshotPath;                   // --snapshot FILE
+    std::optional<LocalTime> snapshotTime;      // --at HH:MM[:SS]; none: the time now
+    friend bool operator==(const Options&, const Options&);
+};
+
+// A usage error: one line without the program's name and without a line end.
+struct UsageError {
+    std::string message;
+};
+
+// The arguments after the program's name. Options may be given as "--name value" or
+// "--name=value". --help and --version win over everything after them; any other fault gives
+// a UsageError naming it.
+std::variant<Options, UsageError> parse_command_line(std::span<const std::string_view> args);
+
+// The text of --help: a synopsis, every option, the keys and the exit statuses.
+std::string_view usage_text();
+
+// Names used in messages and usage, exactly as the user types them.
+std::string_view colour_name(Phosphor colour);
+std::string_view block_set_name(BlockSet blocks);
+
+}  // namespace clx

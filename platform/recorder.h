@@ -1,0 +1,37 @@
+// --record DIR: a platform in front of any other that writes the presented frames to a
+// directory as PNG files, for a record of a run or a video made from it.
+//
+// A frame is written when it is presented and differs from the last frame written (the first
+// presented frame is always written). The clock presents the same picture many times while it
+// waits; only the changes are kept, and the time in each name says when the change was shown,
+// so a frame stays on screen until the time of the next one.
+//
+// Names: frame-NNNNNN-HH.MM.SS.mmm.png, the frame's number from 000001 (six digits or more)
+// and the local time of day, to the millisecond, at which it was presented. Files at 1:1
+// (640 x 200), lit pixels in the ink colour on black.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frame/screen.h"
+#include "platform/image_file.h"
+
+namespace clx {
+
+struct RecorderOptions {
+    std::string directory;                // created, with its parents, when missing
+    Rgb ink{255, 255, 255};               // colour 1
+    Rgb paper{0, 0, 0};                   // colour 0
+};
+
+// Wraps inner. open() creates the directory (or throws std::runtime_error naming it and the
+// reason) before it opens inner; a frame that cannot be written throws std::runtime_error
+// naming the file and the reason.
+std::unique_ptr<Platform> make_recording_platform(std::unique_ptr<Platform> inner,
+                                                  const RecorderOptions& options);
+
+// The file name of frame `number` presented at `time`: "frame-000123-13.45.07.250.png".
+std::string frame_file_name(long number, const LocalTime& time);
+
+}  // namespace clx

@@ -1,0 +1,187 @@
+// The command line: argument vectors and the options or the one-line errors they give.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/cli.h"
+#include "platform/recorder.h"
+
+namespace clx {
+namespace {
+
+std::variant<Options, UsageError> parse(const std::vector<std::string_view>& args) {
+    return parse_command_line(args);
+}
+
+Options with(const std::function<void(Options&)>& change) {
+    Options o;
+    change(o);
+    return o;
+}
+
+LocalTime clock_time(int hour, int minute, int second) {
+    LocalTime t;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    return t;
+}
+
+struct GoodCase {
+    std::vector<std::string_view> args;
+    Options expected;
+};
+
+TEST(CommandLine, ValidArgumentsGiveTheirOptions) {
+    const std::vector<GoodCase> cases{
+        {{}, Options{}},
+        {{"--window"}, with([](Options& o) { o.backend = Backend::Window; })},
+        {{"--terminal"}, with([](Options& o) { o.backend = Backend::Terminal; })},
+        {{"--headless"}, with([](Options& o) { o.backend = Backend::Headless; })},
+        {{"--terminal", "--terminal"}, with([](Options& o) { o.backend = Backend::Terminal; })},
+        {{"--window", "--fullscreen", "--color", "amber"}, with([](Options& o) {
+             o.backend = Backend::Window;
+             o.fullscreen = true;
+             o.colour = Phosphor::Amber;
+         })},
+        // Without a backend option these wait for the backend that is picked.
+        {{"--fullscreen", "--blocks", "braille"}, with([](Options& o) {
+             o.fullscreen = true;
+             o.blocks = BlockSet::Braille;
+         })},
+        {{"--color=green"}, with([](Options& o) { o.colour = Phosphor::Green; })},
+        {{"--colour", "white"}, with([](Options& o) { o.colour = Phosphor::White; })},
+        {{"--color", "green", "--color", "amber"}, with([](Options& o) { o.colour = Phosphor::Amber; })},
+        {{"--terminal", "--blocks", "half"}, with([](Options& o) {
+             o.backend = Backend::Terminal;
+             o.blocks = BlockSet::HalfBlocks;
+         })},
+        {{"--blocks=quadrants"}, with([](Options& o) { o.blocks = BlockSet::Quadrants; })},
+        {{"--blocks", "sextants"}, with([](Options& o) { o.blocks = BlockSet::Sextants; })},
+        {{"--headless", "--record", "frames"}, with([](Options& o) {
+             o.backend = Backend::Headless;
+             o.recordDir = "frames";
+         })},
+        // A value that looks like an option is still the value the option asked for.
+        {{"--record", "--odd-dir"}, with([](Options& o) { o.recordDir = "--odd-dir"; })},
+        {{"--snapshot", "face.png"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "face.png";
+         })},
+        {{"--snapshot", "face.pbm", "--at", "10:58"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "face.pbm";
+             o.snapshotTime = clock_time(10, 58, 0);
+         })},
+        {{"--snapshot", "x.png", "--at", "9:56:07"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "x.png";
+             o.snapshotTime = clock_time(9, 56, 7);
+         })},
+        {{"--at=23:59:59", "--snapshot=x.png"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "x.png";
+             o.snapshotTime = clock_time(23, 59, 59);
+         })},
+        {{"--help"}, with([](Options& o) { o.action = Action::Help; })},
+        {{"-h"}, with([](Options& o) { o.action = Action::Help; })},
+        {{"--version"}, with([](Options& o) { o.action = Action::Version; })},
+        // --help wins over whatever follows it, even nonsense.
+        {{"--window", "--help", "--bogus"}, with([](Options& o) { o.action = Action::Help; })},
+    };
+    for (const GoodCase& c : cases) {
+        std::string line;
+        for (std::string_view a : c.args) line += std::string(a) + " ";
+        SCOPED_TRACE(line);
+        const auto result = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<Options>(result))
+            << std::get<UsageError>(result).message;
+        EXPECT_TRUE(std::get<Options>(result) == c.expected);
+    }
+}
+
+struct BadCase {
+    std::vector<std::string_view> args;
+    std::string message;  // the whole one-line message
+};
+
+TEST(CommandLine, FaultyArgumentsGiveOneLineNamingTheFault) {
+    const std::vector<BadCase> cases{
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--bogus=1"}, "unknown option '--bogus'"},
+        {{"clock"}, "unexpected argument 'clock'"},
+        {{"--color"}, "option --color needs a colour: white, green or amber"},
+        {{"--color="}, "option --color needs a colour: white, green or amber"},
+        {{"--color", "red"}, "unknown colour 'red' for --color; use white, green or amber"},
+        {{"--color", "Green"}, "unknown colour 'Green' for --color; use white, green or amber"},
+        {{"--blocks"}, "option --blocks needs a block set: half, quadrants, sextants or braille"},
+        {{"--blocks", "ascii"},
+         "unknown block set 'ascii' for --blocks; use half, quadrants, sextants or braille"},
+        {{"--record"}, "option --record needs a directory"},
+        {{"--snapshot"}, "option --snapshot needs a file name"},
+        {{"--snapshot", "x.png", "--at"}, "option --at needs a time HH:MM or HH:MM:SS"},
+        {{"--snapshot", "x.png", "--at", "25:00"},
+         "bad time '25:00' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {{"--snapshot", "x.png", "--at", "12:60"},
+         "bad time '12:60' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {{"--snapshot", "x.png", "--at", "ab:cd"},
+         "bad time 'ab:cd' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {{"--snapshot", "x.png", "--at", "1:2:3:4"},
+         "bad time '1:2:3:4' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {{"--snapshot", "x.png", "--at", "9:5"},
+         "bad time '9:5' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {{"--snapshot", "x.png", "--at", ":56"},
+         "bad time ':56' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {{"--snapshot", "x.png", "--at", "10:58 "},
+         "bad time '10:58 ' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {{"--at", "10:58"}, "option --at is only for --snapshot"},
+        {{"--window", "--terminal"},
+         "options --window and --terminal choose different backends; give one"},
+        {{"--headless", "--window"},
+         "options --headless and --window choose different backends; give one"},
+        {{"--window", "--blocks", "half"}, "option --blocks is only for the terminal, not for --window"},
+        {{"--blocks", "half", "--headless"},
+         "option --blocks is only for the terminal, not for --headless"},
+        {{"--terminal", "--fullscreen"}, "option --fullscreen is only for the window, not for --terminal"},
+        {{"--snapshot", "x.png", "--headless"},
+         "option --snapshot writes one image without a display; it cannot be combined with --headless"},
+        {{"--record", "d", "--snapshot", "x.png"},
+         "option --snapshot writes one image without a display; it cannot be combined with --record"},
+        {{"--window=yes"}, "option --window takes no value"},
+        {{"--help=me"}, "option --help takes no value"},
+    };
+    for (const BadCase& c : cases) {
+        std::string line;
+        for (std::string_view a : c.args) line += std::string(a) + " ";
+        SCOPED_TRACE(line);
+        const auto result = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result));
+        const std::string& message = std::get<UsageError>(result).message;
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+    const std::string_view usage = usage_text();
+    for (std::string_view option : {"--window", "--terminal", "--headless", "--fullscreen", "--color",
+                                    "--blocks", "--record", "--snapshot", "--at", "--help",
+                                    "--version"}) {
+        EXPECT_NE(usage.find(option), std::string_view::npos) << option;
+    }
+}
+
+TEST(Recorder, FrameNamesCarryNumberAndTimeAndSortInOrder) {
+    LocalTime t = clock_time(13, 45, 7);
+    t.nanosecond = 250'999'999;  // the milliseconds are cut, never rounded up to the next second
+    EXPECT_EQ(frame_file_name(123, t), "frame-000123-13.45.07.250.png");
+    EXPECT_EQ(frame_file_name(1, clock_time(0, 0, 0)), "frame-000001-00.00.00.000.png");
+    // The number leads, so a run across midnight still sorts in the order of its frames.
+    EXPECT_LT(frame_file_name(9, clock_time(23, 59, 59)), frame_file_name(10, clock_time(0, 0, 0)));
+}
+
+}  // namespace
+}  // namespace clx

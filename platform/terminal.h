@@ -5,16 +5,9 @@
 #include <memory>
 
 #include "frame/screen.h"
+#include "platform/term_render.h"
 
 namespace clx {
-
-// How each terminal cell divides into sub-pixels.
-enum class BlockSet {
-    HalfBlocks,  // 1 x 2 per cell: ▀ ▄ █
-    Quadrants,   // 2 x 2 per cell: ▖ ▗ ▘ ▝ ...
-    Sextants,    // 2 x 3 per cell: the sextants of U+1FB00
-    Braille,     // 2 x 4 per cell: U+2800 braille patterns
-};
 
 // The block set the terminal uses when none is asked for.
 inline constexpr BlockSet DefaultBlockSet = BlockSet::Sextants;

@@ -1,0 +1,350 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/posix_time.h"
+#include "platform/signals.h"
+
+namespace clx {
+
+namespace {
+
+constexpr std::string_view EnterDisplay =
+    "\x1b[?1049h"   // the alternate screen
+    "\x1b[?25l"     // no cursor
+    "\x1b[?2004h"   // pastes bracketed, so that they can be ignored
+    "\x1b[?7l";     // no wrap at the right margin
+constexpr std::string_view LeaveDisplay =
+    "\x1b[?2026l"   // end any update left open
+    "\x1b[0m"
+    "\x1b[?7h"
+    "\x1b[?2004l"
+    "\x1b[?25h"
+    "\x1b[?1049l";
+
+constexpr std::int64_t FrameNs = 1'000'000'000 / 60;
+// Bytes read from the terminal in one pump at most, so that a flood cannot hold the clock.
+constexpr std::size_t ReadChunk = 256;
+constexpr int ReadsPerPump = 64;
+
+// What the last-resort restore needs, kept where a terminate handler or exit can reach it:
+// the one terminal in raw mode, if any. Written only by open() and close().
+struct RawTerminal {
+    volatile std::sig_atomic_t active = 0;
+    int inputFd = -1;
+    int outputFd = -1;
+    termios saved{};
+};
+RawTerminal rawTerminal;
+std::terminate_handler previousTerminate = nullptr;
+bool lastResortRegistered = false;
+
+[[noreturn]] void terminate_restoring() {
+    restore_terminal_now();
+    if (previousTerminate != nullptr) previousTerminate();
+    std::abort();
+}
+
+void register_last_resort() {
+    if (lastResortRegistered) return;
+    lastResortRegistered = true;
+    std::atexit([] { restore_terminal_now(); });
+    previousTerminate = std::set_terminate(terminate_restoring);
+}
+
+void write_all_ignoring_errors(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+class TerminalPlatform final : public Platform {
+public:
+    explicit TerminalPlatform(const TerminalOptions& options)
+        : options_(options), renderer_(options.blocks) {}
+    ~TerminalPlatform() override { close(); }
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    void open(KeyBuffer& typeAhead) override;
+    void close() override;
+    void present(const Surface& surface) override;
+    void pump_input() override;
+    LocalTime now() override { return posix::local_now(); }
+    void wait_until(Deadline deadline, bool wakeOnInput) override;
+    void pause_for(std::int64_t nanoseconds) override;
+    void pace_frame() override;
+
+private:
+    void read_input();
+    void service_signals();
+    void take_size();
+    void write_frame(std::string_view bytes);
+    [[noreturn]] void terminal_closed();
+    // The system-clock instant to wake at for deadlineNs, brought forward to the end of the
+    // lone-ESC gap while the key decoder holds an ESC.
+    [[nodiscard]] std::int64_t wake_instant(std::int64_t deadlineNs) const;
+    // Waits up to the monotonic instant endNs, reading input meanwhile; returns early when
+    // untilKey and a key is in the buffer.
+    void wait_monotonic(std::int64_t endNs);
+
+    TerminalOptions options_;
+    TermRenderer renderer_;
+    KeyDecoder decoder_;
+    posix::Waiter waiter_;
+    KeyBuffer* typeAhead_ = nullptr;
+    const Surface* lastSurface_ = nullptr;
+    termios saved_{};
+    bool rawSet_ = false;
+    bool displaySet_ = false;
+    bool signalsSet_ = false;
+    bool closed_ = false;  // the terminal went away: nothing more can be written or read
+    std::int64_t nextFrameNs_ = 0;
+};
+
+void TerminalPlatform::open(KeyBuffer& typeAhead) {
+    close();  // a second open starts from the terminal as it was found
+    typeAhead_ = &typeAhead;
+    closed_ = false;
+    decoder_.reset();
+    if (::isatty(options_.inputFd) == 0 || ::isatty(options_.outputFd) == 0) {
+        throw std::runtime_error("standard input/output is not a terminal");
+    }
+    try {
+        if (::tcgetattr(options_.inputFd, &saved_) != 0) {
+            throw std::runtime_error(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
+        }
+        rawTerminal.inputFd = options_.inputFd;
+        rawTerminal.outputFd = options_.outputFd;
+        rawTerminal.saved = saved_;
+        register_last_resort();
+
+        posix::install_signal_handlers();
+        signalsSet_ = true;
+
+        termios raw = saved_;
+        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+        raw.c_lflag |= ISIG;  // Ctrl-C still interrupts, and the run ends cleanly on SIGINT
+        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        raw.c_cflag |= CS8;
+        // Ctrl-\ and Ctrl-Z would stop or kill the clock with the terminal still raw: off.
+        raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+        raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        rawTerminal.active = 1;
+        if (::tcsetattr(options_.inputFd, TCSANOW, &raw) != 0) {
+            rawTerminal.active = 0;
+            throw std::runtime_error(std::string("cannot put the terminal in raw mode: ") + std::strerror(errno));
+        }
+        rawSet_ = true;
+
+        displaySet_ = true;
+        write_frame(EnterDisplay);
+        take_size();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void TerminalPlatform::close() {
+    if (displaySet_) {
+        displaySet_ = false;
+        if (!closed_) write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
+    }
+    if (rawSet_) {
+        rawSet_ = false;
+        // Keys typed at the clock and never read must not spill into the shell.
+        ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
+        rawTerminal.active = 0;
+    }
+    if (signalsSet_) {
+        signalsSet_ = false;
+        posix::restore_signal_handlers();
+    }
+    lastSurface_ = nullptr;
+}
+
+void TerminalPlatform::terminal_closed() {
+    closed_ = true;
+    throw EndRequest{"terminal closed"};
+}
+
+void TerminalPlatform::write_frame(std::string_view bytes) {
+    if (closed_) return;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(options_.outputFd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A terminal set non-blocking by someone else: wait until it takes more.
+            pollfd p{options_.outputFd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, 1000);
+            if (r < 0 && errno != EINTR) terminal_closed();
+            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) terminal_closed();
+            continue;
+        }
+        if (n < 0 && (errno == EIO || errno == EPIPE || errno == ENXIO || errno == EBADF)) terminal_closed();
+        throw std::runtime_error(std::string("cannot write to the terminal: ") +
+                                 (n < 0 ? std::strerror(errno) : "no progress"));
+    }
+}
+
+void TerminalPlatform::take_size() {
+    TermSize size;
+    winsize ws{};
+    if (::ioctl(options_.outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        size.cols = ws.ws_col;
+        size.rows = ws.ws_row;
+        size.pixelWidth = ws.ws_xpixel;
+        size.pixelHeight = ws.ws_ypixel;
+    }
+    renderer_.resize(size);
+}
+
+void TerminalPlatform::present(const Surface& surface) {
+    if (!displaySet_ || closed_) return;
+    if (posix::take_resize()) take_size();
+    lastSurface_ = &surface;
+    write_frame(renderer_.render(surface));
+}
+
+void TerminalPlatform::service_signals() {
+    posix::drain_signal_pipe();
+    if (const int sig = posix::pending_termination(); sig != 0) {
+        throw EndRequest{sig == SIGHUP ? "hangup" : sig == SIGINT ? "interrupted" : "terminated"};
+    }
+    if (posix::take_resize()) {
+        take_size();
+        // The new size is drawn at once, even in the middle of a wait.
+        if (lastSurface_ != nullptr && displaySet_ && !closed_) write_frame(renderer_.render(*lastSurface_));
+    }
+}
+
+void TerminalPlatform::read_input() {
+    if (typeAhead_ == nullptr || !rawSet_) return;
+    if (closed_) throw EndRequest{"terminal closed"};
+    std::array<std::uint8_t, ReadChunk> bytes{};
+    for (int round = 0; round < ReadsPerPump; ++round) {
+        pollfd p{options_.inputFd, POLLIN, 0};
+        int r = ::poll(&p, 1, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        if ((p.revents & POLLNVAL) != 0) terminal_closed();
+        const ssize_t n = ::read(options_.inputFd, bytes.data(), bytes.size());
+        if (n == 0) terminal_closed();  // end of input: the terminal hung up
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            terminal_closed();
+        }
+        const std::int64_t at = posix::monotonic_ns();
+        for (ssize_t i = 0; i < n; ++i) {
+            for (const KeyText& k : decoder_.feed(bytes[static_cast<std::size_t>(i)], at)) typeAhead_->push(k);
+        }
+        if (static_cast<std::size_t>(n) < bytes.size()) break;
+    }
+    const KeyText late = decoder_.flush_if_stale(posix::monotonic_ns());
+    if (!late.empty()) typeAhead_->push(late);
+}
+
+void TerminalPlatform::pump_input() {
+    service_signals();
+    read_input();
+}
+
+std::int64_t TerminalPlatform::wake_instant(std::int64_t deadlineNs) const {
+    const std::optional<std::int64_t> gap = decoder_.next_deadline();
+    if (!gap) return deadlineNs;
+    const std::int64_t untilGap = std::max<std::int64_t>(0, *gap - posix::monotonic_ns());
+    return std::min(deadlineNs, posix::realtime_ns() + untilGap);
+}
+
+void TerminalPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
+    if (closed_) throw EndRequest{"terminal closed"};
+    const std::array<int, 1> input = {options_.inputFd};
+    for (;;) {
+        service_signals();
+        read_input();
+        if (wakeOnInput && typeAhead_ != nullptr && !typeAhead_->empty()) return;
+        if (posix::realtime_ns() >= deadline.instant) return;
+        const posix::Woke woke = waiter_.wait_until(wake_instant(deadline.instant), input);
+        if (woke == posix::Woke::ClockSet) {
+            read_input();
+            return;
+        }
+    }
+}
+
+void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
+    // Input is read as it comes, so that the gap after an ESC is measured on the real bytes,
+    // but it does not end the wait; keys go into the buffer.
+    const std::array<int, 1> input = {options_.inputFd};
+    for (;;) {
+        service_signals();
+        read_input();
+        const std::int64_t left = endNs - posix::monotonic_ns();
+        if (left <= 0) return;
+        // The system clock stands in for the monotonic one only over this short stretch; a
+        // setting of the clock ends it early and the rest is measured again.
+        waiter_.wait_until(wake_instant(posix::realtime_ns() + left), input);
+    }
+}
+
+void TerminalPlatform::pause_for(std::int64_t nanoseconds) {
+    if (closed_) throw EndRequest{"terminal closed"};
+    if (nanoseconds <= 0) return;
+    wait_monotonic(posix::monotonic_ns() + nanoseconds);
+}
+
+void TerminalPlatform::pace_frame() {
+    if (closed_) throw EndRequest{"terminal closed"};
+    // Frames keep to a 60 Hz schedule, so that the time spent drawing one is not added on top.
+    const std::int64_t now = posix::monotonic_ns();
+    if (nextFrameNs_ < now - 4 * FrameNs) nextFrameNs_ = now;
+    nextFrameNs_ += FrameNs;
+    wait_monotonic(nextFrameNs_);
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> make_terminal_platform(const TerminalOptions& options) {
+    return std::make_unique<TerminalPlatform>(options);
+}
+
+void restore_terminal_now() noexcept {
+    if (rawTerminal.active == 0) return;
+    rawTerminal.active = 0;
+    write_all_ignoring_errors(rawTerminal.outputFd, LeaveDisplay);
+    ::tcsetattr(rawTerminal.inputFd, TCSANOW, &rawTerminal.saved);
+}
+
+}  // namespace clx

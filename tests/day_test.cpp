@@ -1,0 +1,126 @@
+// A whole day of clock on the simulated platform, from 00:00:00 to 24:00:00: every minute
+// update leaves the face exactly as a face drawn afresh for that minute, the updates come
+// once a minute at second 00, and the colon lights once every second.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "clock/clock.h"
+#include "frame/driver.h"
+#include "platform/simulated.h"
+#include "support/null_platform.h"
+
+namespace clx {
+namespace {
+
+using Sim = SimulatedPlatform;
+
+constexpr int FaceTop = 15, FaceBottom = 184;
+
+// A screen on which the face is drawn afresh for any minute, on the numerals built once.
+class FreshFaces {
+public:
+    FreshFaces() {
+        DigitXTable xTable;
+        build_digit_images(ts_.screen, images_, xTable);
+    }
+    const Surface& draw(int hour24, int minute) {
+        clear_screen(ts_.screen);
+        ClockFace face;
+        face.digits = digits_of(dial_hour(hour24), minute);
+        DigitXTable xTable;
+        layout_face(face.digits, face, xTable);
+        redraw_positions(ts_.screen, 1, face, xTable, images_);
+        return ts_.screen.surface;
+    }
+
+private:
+    testing::TestScreen ts_;
+    DigitImageSet images_{};
+};
+
+bool same_face_box(const Surface& a, const Surface& b) {
+    const auto from = static_cast<std::ptrdiff_t>(FaceTop * ScreenWidth);
+    const auto to = static_cast<std::ptrdiff_t>((FaceBottom + 1) * ScreenWidth);
+    return std::equal(a.pixels.begin() + from, a.pixels.begin() + to, b.pixels.begin() + from);
+}
+
+class DayWatcher : public RunObserver {
+public:
+    explicit DayWatcher(Sim& platform) : platform_(platform) {}
+
+    void at(RunMoment what, const Screen& screen, const ClockRecords& records) override {
+        colonX = records.face.colonX;
+        if (what != RunMoment::ClockStarted && what != RunMoment::MinuteUpdated) return;
+        // The minute that read_time gives now, independently of what the face holds.
+        const TimeText text = format_rounded_time(platform_.local_time());
+        const int hour = text.digit(1) * 10 + text.digit(2);
+        const int minute = text.digit(4) * 10 + text.digit(5);
+        const int second = text.digit(7) * 10 + text.digit(8);
+        const int minuteOfDay = hour * 60 + minute;
+        if (what == RunMoment::ClockStarted) {
+            ++starts;
+        } else {
+            ++updates;
+            if (second != 0) note("update at second " + std::to_string(second));
+            if (minuteOfDay != (lastMinute + 1) % 1440) {
+                note("update at minute " + std::to_string(minuteOfDay) + " after " +
+                     std::to_string(lastMinute));
+            }
+        }
+        lastMinute = minuteOfDay;
+        if (!same_face_box(screen.surface, fresh_.draw(hour, minute))) {
+            note("face differs at " + std::string(text.view()));
+        }
+    }
+
+    // Counts the frames in which the colon has just lit.
+    void frame(const Surface& s) {
+        const bool on = s.at(colonX, 81) == 1 && s.at(colonX, 117) == 1;
+        if (on && !colonWasOn) ++onsets;
+        colonWasOn = on;
+    }
+
+    void note(const std::string& problem) {
+        if (++problems <= 10) report << problem << '\n';
+    }
+
+    int starts = 0;
+    int updates = 0;
+    int lastMinute = -1;
+    int colonX = 319;
+    bool colonWasOn = true;
+    long onsets = 0;
+    int problems = 0;
+    std::ostringstream report;
+
+private:
+    Sim& platform_;
+    FreshFaces fresh_;
+};
+
+TEST(DayTest, EveryMinuteOfADayShowsItsFace) {
+    auto platform = std::make_unique<Sim>(Sim::time_of_day(0, 0, 0), 16);
+    platform->type_at(0, KeyText::character(' '));  // waiting when the title comes: the clock starts at once
+    platform->end_at(Sim::Day + Sim::Second / 4);     // a quarter second into the next day
+    auto watcher = std::make_unique<DayWatcher>(*platform);
+    platform->set_observer([&w = *watcher](const Surface& s, std::int64_t) { w.frame(s); });
+
+    run_program(*platform, watcher.get());
+
+    EXPECT_EQ(watcher->problems, 0) << watcher->report.str();
+    EXPECT_EQ(watcher->starts, 1);
+    // 00:01 to 23:59, and 00:00 of the next day.
+    EXPECT_EQ(watcher->updates, 1440);
+    EXPECT_EQ(watcher->lastMinute, 0);
+    // One flash a second: at the start, then at every change of the rounded second, the last
+    // at 23:59:59.5.
+    EXPECT_EQ(watcher->onsets, 86'400);
+    EXPECT_TRUE(platform->ended_by_request());
+    EXPECT_EQ(platform->close_count(), 1);
+}
+
+}  // namespace
+}  // namespace clx

@@ -164,11 +164,15 @@ void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink, Rgb paper
     image.colormap_entries = 2;
 
     File file = open_for_writing(path);
+    errno = 0;
     const int ok = png_image_write_to_stdio(&image, file.get(), 0, indices.data(), bitmap.width,
                                             colourMap.data());
     if (ok == 0) {
+        // A failed write to the file (a full disk) is told by errno; libpng only says "write".
+        const int error = errno;
         const std::string reason = image.message;
         png_image_free(&image);
+        if (error != 0) fail_errno(CannotWrite, path, error);
         fail(CannotWrite, path, reason);
     }
     finish_writing(std::move(file), path);

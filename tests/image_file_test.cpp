@@ -1,0 +1,221 @@
+// Image files: the surface and DigitImages as PNG and PBM, back again, and the errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/screen.h"
+#include "platform/image_file.h"
+#include "support/null_platform.h"
+
+namespace clx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("clx_image_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    static std::vector<std::uint8_t> file_bytes(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+};
+
+// A surface with text and a pattern that reaches every edge, so that an off-by-one in a row
+// length or a bit order shows.
+Surface patterned_surface() {
+    testing::TestScreen t;
+    move_cursor(t.screen, 3, 2);
+    print_text(t.screen, "Quit program? (Y/N) 0123456789");
+    for (int x = 0; x < ScreenWidth; ++x) {
+        t.screen.surface.set(x, 0, 1);
+        t.screen.surface.set(x, ScreenHeight - 1, x % 3 == 0);
+    }
+    for (int y = 0; y < ScreenHeight; ++y) {
+        t.screen.surface.set(0, y, y % 2);
+        t.screen.surface.set(ScreenWidth - 1, y, 1);
+        t.screen.surface.set((y * 5) % ScreenWidth, y, 1);
+    }
+    return t.screen.surface;
+}
+
+// A DigitImage of 11 x 3 pixels, built by hand in the capture layout: two bytes per row, the
+// five unused low bits of each row's last byte zero.
+//   row 0: X.........X   row 1: .XXXXXXXXX.   row 2: X.X.X.X.X.X
+constexpr std::array<std::uint8_t, 4 + 3 * 2> HandImage{
+    11, 0, 3, 0,
+    0b1000'0000, 0b0010'0000,
+    0b0111'1111, 0b1100'0000,
+    0b1010'1010, 0b1010'0000,
+};
+const std::array<const char*, 3> HandImageRows{"X.........X", ".XXXXXXXXX.", "X.X.X.X.X.X"};
+
+void expect_same(const Bitmap& a, const Bitmap& b) {
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) ASSERT_EQ(a.at(x, y), b.at(x, y)) << "pixel " << x << "," << y;
+}
+
+TEST(ImageBitmap, DigitImageBecomesItsPixels) {
+    const Bitmap b = to_bitmap(DigitImage{HandImage});
+    ASSERT_EQ(b.width, 11);
+    ASSERT_EQ(b.height, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 11; ++x)
+            EXPECT_EQ(b.at(x, y), HandImageRows[static_cast<std::size_t>(y)][x] == 'X' ? 1 : 0) << x << "," << y;
+}
+
+TEST(ImageBitmap, AShortImageIsRefusedInsteadOfReadPastItsEnd) {
+    const std::span<const std::uint8_t> all{HandImage};
+    EXPECT_THROW(to_bitmap(DigitImage{all.first(HandImage.size() - 1)}), std::invalid_argument);
+    EXPECT_THROW(to_bitmap(DigitImage{all.first(3)}), std::invalid_argument);
+}
+
+TEST(ImageBitmap, ScaledRepeatsEachPixelAsABlock) {
+    const Bitmap b = to_bitmap(DigitImage{HandImage});
+    const Bitmap s = scaled(b, 5, 12);
+    ASSERT_EQ(s.width, 55);
+    ASSERT_EQ(s.height, 36);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) ASSERT_EQ(s.at(x, y), b.at(x / 5, y / 12)) << x << "," << y;
+    EXPECT_THROW(scaled(b, 0, 1), std::invalid_argument);
+    EXPECT_THROW(scaled(b, 1, -2), std::invalid_argument);
+}
+
+TEST_F(ImageFile, SurfaceRoundTripsThroughPng) {
+    const Bitmap original = to_bitmap(patterned_surface());
+    write_png(path("screen.png"), original);
+    expect_same(read_png(path("screen.png")), original);
+}
+
+TEST_F(ImageFile, PngWithOtherColoursStillReadsInkAsOne) {
+    const Bitmap original = scaled(to_bitmap(DigitImage{HandImage}), 2, 3);
+    write_png(path("amber.png"), original, Rgb{255, 176, 0}, Rgb{40, 20, 0});
+    expect_same(read_png(path("amber.png")), original);
+}
+
+TEST_F(ImageFile, SurfaceRoundTripsThroughPbm) {
+    const Bitmap original = to_bitmap(patterned_surface());
+    write_pbm(path("screen.pbm"), original);
+    const std::vector<std::uint8_t> bytes = file_bytes(path("screen.pbm"));
+    const std::string header = "P4\n640 200\n";
+    ASSERT_EQ(bytes.size(), header.size() + 80u * 200u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
+    expect_same(read_pbm(path("screen.pbm")), original);
+}
+
+TEST_F(ImageFile, DigitImagePbmRowsAreTheImageRows) {
+    write_pbm(path("digit.pbm"), to_bitmap(DigitImage{HandImage}));
+    const std::vector<std::uint8_t> bytes = file_bytes(path("digit.pbm"));
+    const std::string header = "P4\n11 3\n";
+    ASSERT_EQ(bytes.size(), header.size() + 6);
+    // Set pixels are 1 bits, most significant first, padding bits 0: the capture layout.
+    EXPECT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(header.size()), bytes.end(), HandImage.begin() + 4));
+    expect_same(read_pbm(path("digit.pbm")), to_bitmap(DigitImage{HandImage}));
+    write_png(path("digit.png"), to_bitmap(DigitImage{HandImage}));
+    expect_same(read_png(path("digit.png")), to_bitmap(DigitImage{HandImage}));
+}
+
+TEST_F(ImageFile, WriteBitmapChoosesTheFormatByName) {
+    const Bitmap b = to_bitmap(DigitImage{HandImage});
+    write_bitmap(path("a.pbm"), b);
+    write_bitmap(path("a.png"), b);
+    write_bitmap(path("a.pbm.png"), b);
+    EXPECT_EQ(file_bytes(path("a.pbm"))[0], 'P');
+    EXPECT_EQ(file_bytes(path("a.png"))[1], 'P');  // "\x89PNG"
+    EXPECT_EQ(file_bytes(path("a.png"))[0], 0x89);
+    EXPECT_EQ(file_bytes(path("a.pbm.png"))[0], 0x89);
+    expect_same(read_pbm(path("a.pbm")), b);
+    expect_same(read_png(path("a.png")), b);
+}
+
+TEST_F(ImageFile, UnwritablePathNamesTheFileAndTheReason) {
+    const Bitmap b = to_bitmap(DigitImage{HandImage});
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {path("missing/dir/x.png"), "No such file or directory"},
+        {path("missing/dir/x.pbm"), "No such file or directory"},
+        {dir.string(), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        for (int format = 0; format < 2; ++format) {
+            SCOPED_TRACE(c.file + (format == 0 ? " png" : " pbm"));
+            try {
+                if (format == 0)
+                    write_png(c.file, b);
+                else
+                    write_pbm(c.file, b);
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "cannot write " + c.file + ": " + c.reason);
+            }
+        }
+    }
+    if (fs::exists("/dev/full")) {
+        try {
+            write_pbm("/dev/full", to_bitmap(patterned_surface()));
+            ADD_FAILURE() << "a full disk was reported as success";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot write /dev/full: No space left on device");
+        }
+        try {
+            write_png("/dev/full", to_bitmap(patterned_surface()));
+            ADD_FAILURE() << "a full disk was reported as success";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot write /dev/full: No space left on device");
+        }
+    }
+}
+
+TEST_F(ImageFile, AnEmptyPictureIsNotWritten) {
+    Bitmap empty;
+    EXPECT_THROW(write_png(path("e.png"), empty), std::runtime_error);
+    Bitmap wrong{4, 4, std::vector<std::uint8_t>(3, 0)};
+    EXPECT_THROW(write_pbm(path("w.pbm"), wrong), std::runtime_error);
+}
+
+TEST_F(ImageFile, BrokenFilesAreRefusedWhenRead) {
+    const auto write_text = [&](const std::string& name, const std::string& text) {
+        std::ofstream(path(name), std::ios::binary) << text;
+        return path(name);
+    };
+    EXPECT_THROW(read_pbm(path("absent.pbm")), std::runtime_error);
+    EXPECT_THROW(read_png(path("absent.png")), std::runtime_error);
+    EXPECT_THROW(read_pbm(write_text("p1.pbm", "P1\n1 1\n1\n")), std::runtime_error);
+    EXPECT_THROW(read_pbm(write_text("short.pbm", "P4\n16 2\nab")), std::runtime_error);
+    EXPECT_THROW(read_pbm(write_text("huge.pbm", "P4\n99999999999 2\n")), std::runtime_error);
+    EXPECT_THROW(read_pbm(write_text("zero.pbm", "P4\n0 2\n")), std::runtime_error);
+    EXPECT_THROW(read_png(write_text("text.png", "not a png at all")), std::runtime_error);
+    // A header comment is allowed.
+    const Bitmap b = read_pbm(write_text("comment.pbm", std::string("P4\n# made by hand\n3 1\n") + '\xa0'));
+    ASSERT_EQ(b.width, 3);
+    EXPECT_EQ(b.at(0, 0), 1);
+    EXPECT_EQ(b.at(1, 0), 0);
+    EXPECT_EQ(b.at(2, 0), 1);
+}
+
+}  // namespace
+}  // namespace clx

@@ -93,7 +93,8 @@ CellBox fit_picture(int cols, int rows, double cellAspect) {
     return box;
 }
 
-TermRenderer::TermRenderer(BlockSet blocks) : blocks_(blocks), shape_(block_shape(blocks)) {
+TermRenderer::TermRenderer(BlockSet blocks)
+    : blocks_(blocks), shape_(block_shape(blocks)), graphics_(static_cast<std::size_t>(ScreenWidth) * ScreenHeight) {
     resize(TermSize{});
 }
 
@@ -151,13 +152,13 @@ int TermRenderer::text_row(int row) const {
     return box_.row + (row - 1) * box_.rows / TextRows;
 }
 
-void TermRenderer::draw_blocks(const Surface& surface) {
+void TermRenderer::draw_blocks(const std::uint8_t* pixels) {
     const float threshold = static_cast<float>(std::min(0.5, thinLine_ / subPixelSide_));
     const int across = box_.cols * shape_.across;
     const int down = box_.rows * shape_.down;
     // Each surface row summed over the columns of every sub-pixel column.
     for (int y = 0; y < ScreenHeight; ++y) {
-        const std::uint8_t* row = &surface.pixels[static_cast<std::size_t>(y * ScreenWidth)];
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * ScreenWidth;
         float* sums = &rowSums_[static_cast<std::size_t>(y) * static_cast<std::size_t>(across)];
         for (int u = 0; u < across; ++u) {
             float s = 0.0f;
@@ -195,13 +196,12 @@ void TermRenderer::draw_blocks(const Surface& surface) {
     }
 }
 
-void TermRenderer::draw_text(const Surface& surface) {
+void TermRenderer::find_text(const Surface& surface) {
     for (int r = 1; r <= TextRows; ++r) {
         for (int c = 1; c <= TextColumns; ++c) {
             const char ch = surface.text_at(r, c);
-            if (ch < 32 || ch > 126) continue;
+            bool intact = ch >= 32 && ch <= 126;
             // The record only counts while the pixels still show that character.
-            bool intact = true;
             const int x0 = (c - 1) * CellSize;
             const int y0 = (r - 1) * CellSize;
             for (int y = 0; y < CellSize && intact; ++y) {
@@ -213,17 +213,33 @@ void TermRenderer::draw_text(const Surface& surface) {
                     }
                 }
             }
-            if (!intact) continue;
-            const int col0 = text_col(c);
-            const int col1 = c < TextColumns ? text_col(c + 1) : box_.col + box_.cols;
-            const int row0 = text_row(r);
-            const int row1 = r < TextRows ? text_row(r + 1) : box_.row + box_.rows;
-            for (int row = row0; row < row1; ++row) {
-                for (int col = col0; col < col1; ++col) {
-                    cells_[static_cast<std::size_t>(row * size_.cols + col)] = TermCell{U' ', true};
-                }
+            textShown_[static_cast<std::size_t>((r - 1) * TextColumns + (c - 1))] = intact ? ch : '\0';
+        }
+    }
+}
+
+const std::uint8_t* TermRenderer::graphics_only(const Surface& surface) {
+    // The pixels of cells shown as characters are left out of the blocks, so that a block
+    // cell that straddles such a cell does not show part of the character beside it.
+    std::copy(surface.pixels.begin(), surface.pixels.end(), graphics_.begin());
+    for (int r = 0; r < TextRows; ++r) {
+        for (int c = 0; c < TextColumns; ++c) {
+            if (textShown_[static_cast<std::size_t>(r * TextColumns + c)] == '\0') continue;
+            for (int y = 0; y < CellSize; ++y) {
+                auto line = graphics_.begin() + (r * CellSize + y) * ScreenWidth + c * CellSize;
+                std::fill(line, line + CellSize, std::uint8_t{0});
             }
-            cells_[static_cast<std::size_t>(row0 * size_.cols + col0)] =
+        }
+    }
+    return graphics_.data();
+}
+
+void TermRenderer::draw_text() {
+    for (int r = 1; r <= TextRows; ++r) {
+        for (int c = 1; c <= TextColumns; ++c) {
+            const char ch = textShown_[static_cast<std::size_t>((r - 1) * TextColumns + (c - 1))];
+            if (ch == '\0') continue;
+            cells_[static_cast<std::size_t>(text_row(r) * size_.cols + text_col(c))] =
                 TermCell{static_cast<char32_t>(static_cast<unsigned char>(ch)), true};
         }
     }
@@ -287,8 +303,13 @@ std::string_view TermRenderer::render(const Surface& surface) {
     if (tooSmall_) {
         draw_notice();
     } else {
-        draw_blocks(surface);
-        if (showsText_) draw_text(surface);
+        if (showsText_) {
+            find_text(surface);
+            draw_blocks(graphics_only(surface));
+            draw_text();
+        } else {
+            draw_blocks(surface.pixels.data());
+        }
     }
 
     out_.clear();

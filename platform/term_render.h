@@ -4,6 +4,7 @@
 // turns surfaces into cells and cells into the bytes that bring a terminal up to date.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -108,8 +109,10 @@ private:
     };
     static void build_axis(AxisMap& map, int subPixels, int surfacePixels);
 
-    void draw_blocks(const Surface& surface);
-    void draw_text(const Surface& surface);
+    void draw_blocks(const std::uint8_t* pixels);
+    void find_text(const Surface& surface);
+    const std::uint8_t* graphics_only(const Surface& surface);
+    void draw_text();
     void draw_notice();
     void emit(std::string_view bytes) { out_.append(bytes); }
     void emit_glyph(char32_t glyph);
@@ -130,6 +133,8 @@ private:
     std::vector<float> rowSums_;   // ScreenHeight x sub-pixels across: each surface row summed per sub-pixel column
     std::vector<float> coverage_;  // one row of sub-pixels
     std::vector<unsigned> cellBits_;  // the sub-pixels of one row of cells, gathered row by row
+    std::array<char, TextRows * TextColumns> textShown_{};  // the characters shown as text (0: none)
+    std::vector<std::uint8_t> graphics_;  // the surface without the cells shown as text
     std::vector<TermCell> cells_;
     std::vector<TermCell> shown_;  // what the terminal shows now
     std::string out_;

@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# The headless program end to end: keys on standard input, frames recorded with --record.
+#   1. space, ESC, y: exit status 0, numbered and timed frames that show the title screen, the
+#      clock face exactly as --snapshot draws it, the flashing colon, the quit prompt and at
+#      last the cleared screen.
+#   2. SIGTERM on the title screen ends the run cleanly (status 0, last frame cleared).
+#   3. The end of standard input does not end the clock, and the clock then does not spin.
+# Usage: bash headless.sh /path/to/chronoluminax
+set -u
+bin=${1:?usage: headless.sh /path/to/chronoluminax}
+for tool in python3 mkfifo cmp; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  exec 3>&- 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A small PNG reader: counts the lit pixels of a rectangle, or says whether the frame is blank.
+cat >"$work/png.py" <<'EOF'
+import struct, sys, zlib
+
+def load(path):
+    data = open(path, 'rb').read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise SystemExit(path + ': not a PNG')
+    pos, idat, palette = 8, b'', None
+    while pos < len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b'IHDR':
+            w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+        elif kind == b'PLTE':
+            palette = [body[i:i + 3] for i in range(0, len(body), 3)]
+        elif kind == b'IDAT':
+            idat += body
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype]
+    bpp = max(1, channels * depth // 8)
+    stride = (w * channels * depth + 7) // 8
+    raw = zlib.decompress(idat)
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    def value(x, y):
+        if depth < 8:
+            per = 8 // depth
+            byte = rows[y][x // per]
+            return (byte >> (8 - depth * (x % per + 1))) & ((1 << depth) - 1)
+        return rows[y][x * bpp]
+    def lit(x, y):
+        v = value(x, y)
+        if ctype == 3:
+            return sum(palette[v]) > 3 * 127
+        if ctype in (2, 6):
+            return sum(rows[y][x * bpp:x * bpp + 3]) > 3 * 127
+        return v > (1 << depth) // 2
+    return w, h, lit
+
+cmd, path = sys.argv[1], sys.argv[2]
+w, h, lit = load(path)
+if cmd == 'count':   # count FILE x0 y0 x1 y1 (inclusive)
+    x0, y0, x1, y1 = map(int, sys.argv[3:7])
+    print(sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1) if lit(x, y)))
+elif cmd == 'size':
+    print(w, h)
+EOF
+lit_in() { python3 "$work/png.py" count "$@"; }
+
+# The newest frame of a recording directory, or nothing.
+newest() { ls "$1" 2>/dev/null | sort | tail -n 1; }
+
+# Waits up to $3 seconds until the newest frame of $1 has lit pixels in rectangle $2.
+wait_for_frame() {
+  local dir=$1 rect=$2 limit=$3 f i
+  for ((i = 0; i < limit * 10; i++)); do
+    f=$(newest "$dir")
+    if [ -n "$f" ] && [ "$(lit_in "$dir/$f" $rect 2>/dev/null || echo 0)" -gt 0 ]; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the program in the background on input $1, recording into $2; sets pid and run.
+runs=0
+start() {
+  runs=$((runs + 1))
+  run=$runs
+  "$bin" --headless --record "$2" <"$1" >"$work/out.$run" 2>"$work/err.$run" &
+  pid=$!
+  pids+=("$pid")
+}
+
+# Waits up to $1 seconds for the program to end (an ended child stays a zombie until it is
+# waited for, and kill -0 still finds it); sets status.
+wait_exit() {
+  local limit=$1 i
+  for ((i = 0; i < limit * 10; i++)); do
+    case $(ps -o stat= -p "$pid" 2>/dev/null) in
+      "" | Z*) wait "$pid"; status=$?; return 0 ;;
+    esac
+    sleep 0.1
+  done
+  return 1
+}
+
+# Text cells of the 80 x 25 grid are 8 x 8 pixels: row r, column c starts at x 8(c-1), y 8(r-1).
+title_rect="240 24 383 31"     # "CHRONOLUMINAX 2.51" at row 4, column 31
+prompt_rect="240 88 391 95"    # "Quit program? (Y/N)" at row 12, column 31
+whole_rect="0 0 639 199"
+
+# ---- 1. a whole run driven by keys on standard input ----
+frames=$work/frames
+mkfifo "$work/keys"
+start "$work/keys" "$frames"
+exec 3>"$work/keys"   # keep the input open between keys
+
+wait_for_frame "$frames" "$title_rect" 60 || fail "the title screen never appeared; stderr: $(cat "$work/err.1")"
+printf ' ' >&3
+sleep 2.5
+printf '\033' >&3
+wait_for_frame "$frames" "$prompt_rect" 10 || fail "ESC on the clock did not bring the quit prompt"
+printf 'y' >&3
+wait_exit 20 || fail "the program did not end after y at the quit prompt"
+exec 3>&-
+[ "$status" = 0 ] || fail "exit status $status after y, stderr: $(cat "$work/err.1")"
+[ ! -s "$work/err.1" ] || fail "unexpected output on standard error: $(cat "$work/err.1")"
+[ ! -s "$work/out.1" ] || fail "unexpected output on standard output: $(cat "$work/out.1")"
+
+mapfile -t names < <(ls "$frames" | sort)
+[ "${#names[@]}" -ge 5 ] || fail "only ${#names[@]} frames were written"
+n=0
+for name in "${names[@]}"; do
+  n=$((n + 1))
+  [[ $name =~ ^frame-([0-9]{6,})-([01][0-9]|2[0-3])\.[0-5][0-9]\.[0-5][0-9]\.[0-9]{3}\.png$ ]] ||
+    fail "frame name without number and time: $name"
+  [ $((10#${BASH_REMATCH[1]})) = "$n" ] || fail "frame $name is not number $n of the sequence"
+done
+[ "$(python3 "$work/png.py" size "$frames/${names[0]}")" = "640 200" ] || fail "frames are not 640 x 200"
+
+# The title, then the clock face, the quit prompt, and the cleared screen as the last frame.
+title_at=-1 prompt_at=-1
+for ((i = 0; i < ${#names[@]}; i++)); do
+  f=$frames/${names[i]}
+  if [ "$title_at" -lt 0 ] && [ "$(lit_in "$f" $title_rect)" -gt 0 ]; then title_at=$i; fi
+  if [ "$title_at" -ge 0 ] && [ "$(lit_in "$f" $prompt_rect)" -gt 0 ]; then prompt_at=$i; fi
+done
+[ "$title_at" -ge 0 ] || fail "no frame shows the title text"
+[ "$prompt_at" -gt "$title_at" ] || fail "no frame after the title shows the quit prompt"
+last=$frames/${names[${#names[@]} - 1]}
+[ "$(lit_in "$last" $whole_rect)" = 0 ] || fail "the last frame ${last##*/} is not a cleared screen"
+[ "$prompt_at" = $((${#names[@]} - 2)) ] || fail "the cleared screen does not follow the quit prompt"
+
+# The first frame after the title is the clock as it starts: the same image --snapshot makes
+# for that minute. Its name has the time it was shown; the face may have read the minute just
+# before or (rounding up to the next second) just after it.
+clock=${names[title_at + 1]}
+[[ $clock =~ -([0-9]{2})\.([0-9]{2})\. ]] || fail "bad frame name $clock"
+shown=$((10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]}))
+matched=
+for delta in 0 1 -1; do
+  m=$(((shown + delta + 1440) % 1440))
+  at=$(printf '%02d:%02d' $((m / 60)) $((m % 60)))
+  "$bin" --snapshot "$work/face-$at.png" --at "$at" || fail "--snapshot --at $at failed"
+  if cmp -s "$work/face-$at.png" "$frames/$clock"; then matched=$at; break; fi
+done
+[ -n "$matched" ] || fail "frame $clock is not the clock face of its minute"
+# The colon flashes: between the face and the prompt there are frames with it off and on again.
+[ $((prompt_at - title_at - 1)) -ge 3 ] ||
+  fail "only $((prompt_at - title_at - 1)) clock frames in 2.5 seconds: the colon did not flash"
+echo "ok: ${#names[@]} frames; title at ${names[title_at]}, face $matched at $clock, prompt at ${names[prompt_at]}"
+
+# ---- 2. SIGTERM on the title screen ----
+frames2=$work/frames2
+mkfifo "$work/keys2"
+start "$work/keys2" "$frames2"
+exec 3>"$work/keys2"
+wait_for_frame "$frames2" "$title_rect" 60 || fail "case 2: the title screen never appeared"
+kill -TERM "$pid"
+wait_exit 10 || fail "SIGTERM did not end the program"
+exec 3>&-
+[ "$status" = 0 ] || fail "exit status $status after SIGTERM, stderr: $(cat "$work/err.2")"
+last=$(newest "$frames2")
+[ "$(lit_in "$frames2/$last" $whole_rect)" = 0 ] || fail "SIGTERM did not clear the screen"
+echo "ok: SIGTERM ends the run with a cleared screen and status 0"
+
+# ---- 3. the end of standard input ----
+frames3=$work/frames3
+mkfifo "$work/keys3"
+start "$work/keys3" "$frames3"
+exec 3>"$work/keys3"
+wait_for_frame "$frames3" "$title_rect" 60 || fail "case 3: the title screen never appeared"
+printf ' ' >&3
+exec 3>&-    # end of input right after the key
+sleep 1.5
+case $(ps -o stat= -p "$pid") in "" | Z*) fail "the end of standard input ended the clock" ;; esac
+# Processor time (user + system, in clock ticks) over three seconds of clock after the end of
+# input: a clock that kept polling the ended input would use all of it.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+if [ -r "/proc/$pid/stat" ]; then
+  hz=$(getconf CLK_TCK)
+  before=$(ticks "$pid")
+  sleep 3
+  after=$(ticks "$pid")
+  [ $((after - before)) -lt "$hz" ] ||
+    fail "the clock used $((after - before)) of $((3 * hz)) ticks after the end of input: it spins"
+fi
+clock_frames=$(ls "$frames3" | wc -l)
+kill -TERM "$pid"
+wait_exit 10 || fail "case 3: SIGTERM did not end the program"
+[ "$status" = 0 ] || fail "case 3: exit status $status, stderr: $(cat "$work/err.3")"
+[ "$clock_frames" -gt 3 ] || fail "case 3: the clock did not run after the end of input"
+echo "ok: the clock runs on after the end of standard input without spinning"
+echo PASS

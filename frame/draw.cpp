@@ -160,7 +160,9 @@ Offset end_point(i64 rx, i64 ry, double angle) {
 
 // A radius as a whole number: its magnitude rounded, saturated, and 0 taken as 1.
 i64 whole_radius(double r) {
-    const i64 n = round_saturated(std::fabs(r));
+    const double magnitude = std::fabs(r);
+    if (!(magnitude < SaturationLimit)) return static_cast<i64>(SaturationLimit);  // NaN too
+    const i64 n = round_saturated(magnitude);
     return n == 0 ? 1 : n;
 }
 

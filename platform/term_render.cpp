@@ -153,7 +153,7 @@ int TermRenderer::text_row(int row) const {
 }
 
 void TermRenderer::draw_blocks(const std::uint8_t* pixels) {
-    const float threshold = static_cast<float>(std::min(0.5, thinLine_ / subPixelSide_));
+    const float threshold = static_cast<float>(thinLine_ > 0 ? std::min(0.5, thinLine_ / subPixelSide_) : 0.5);
     const int across = box_.cols * shape_.across;
     const int down = box_.rows * shape_.down;
     // Each surface row summed over the columns of every sub-pixel column.
@@ -235,12 +235,29 @@ const std::uint8_t* TermRenderer::graphics_only(const Surface& surface) {
 }
 
 void TermRenderer::draw_text() {
+    // A run of characters side by side stays side by side: placed cell by cell, a wider
+    // picture would open gaps inside words. Each run is centred on where its cells lie in
+    // the picture, which at the grid's own size is one cell for one cell.
+    const int right = box_.col + box_.cols;
     for (int r = 1; r <= TextRows; ++r) {
-        for (int c = 1; c <= TextColumns; ++c) {
-            const char ch = textShown_[static_cast<std::size_t>((r - 1) * TextColumns + (c - 1))];
-            if (ch == '\0') continue;
-            cells_[static_cast<std::size_t>(text_row(r) * size_.cols + text_col(c))] =
-                TermCell{static_cast<char32_t>(static_cast<unsigned char>(ch)), true};
+        const char* line = &textShown_[static_cast<std::size_t>((r - 1) * TextColumns)];
+        const int row = text_row(r);
+        int c = 1;
+        while (c <= TextColumns) {
+            if (line[c - 1] == '\0') {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c <= TextColumns && line[c - 1] != '\0') ++c;
+            const int length = c - first;
+            const int from = text_col(first);
+            const int to = c <= TextColumns ? text_col(c) : right;  // where the run's cells end
+            const int start = std::clamp(from + (to - from - length) / 2, from, std::max(from, to - length));
+            for (int i = 0; i < length; ++i) {
+                const auto ch = static_cast<unsigned char>(line[first - 1 + i]);
+                cells_[static_cast<std::size_t>(row * size_.cols + start + i)] = TermCell{ch, true};
+            }
         }
     }
 }

@@ -77,6 +77,7 @@ public:
     void invalidate() { full_ = true; }
     // A sub-pixel lights when its lit share reaches min(1/2, thinLine / the larger side of
     // the sub-pixel in surface pixels): a one-pixel stroke crossing it then still shows.
+    // At 0 a sub-pixel lights at half coverage.
     void set_thin_line(double thinLine) { thinLine_ = thinLine; }
 
     // Renders the surface into the cells and returns the bytes that bring the terminal from
@@ -93,7 +94,9 @@ public:
     [[nodiscard]] bool too_small() const { return tooSmall_; }
     // True when printed text is shown as characters at this size.
     [[nodiscard]] bool shows_text() const { return showsText_; }
-    // The terminal cell where the text cell of row 1-25, column 1-80 shows its character.
+    // The terminal column where the text cell of column 1-80 begins, and the terminal row
+    // of text row 1-25. Characters printed side by side are shown side by side, as a run
+    // centred on the cells it covers; at the grid's own size each stands in its own cell.
     [[nodiscard]] int text_col(int column) const;
     [[nodiscard]] int text_row(int row) const;
 

@@ -9,8 +9,10 @@
 
 namespace clx {
 
-// The block set the terminal uses when none is asked for.
-inline constexpr BlockSet DefaultBlockSet = BlockSet::Sextants;
+// The block set the terminal uses when none is asked for: quadrants draw solid, unbroken
+// strokes and are in nearly every monospaced font (sextants are missing from many, braille
+// shows the numerals as faint dots).
+inline constexpr BlockSet DefaultBlockSet = BlockSet::Quadrants;
 
 struct TerminalOptions {
     BlockSet blocks = DefaultBlockSet;

@@ -88,6 +88,16 @@ void expect_matches(const MiniTerminal& t, const TermRenderer& r) {
                 << "cell " << col << "," << row;
 }
 
+// The characters of one row of cells, with '#' for a cell that is not plain ASCII.
+std::string row_text(const TermRenderer& r, int row) {
+    std::string s;
+    for (int col = 0; col < r.cols(); ++col) {
+        const char32_t g = r.cell(col, row).glyph;
+        s += g < 128 ? static_cast<char>(g) : '#';
+    }
+    return s;
+}
+
 int lit_cells(const TermRenderer& r) {
     int n = 0;
     for (int row = 0; row < r.rows(); ++row)
@@ -257,22 +267,43 @@ TEST(TermRender, PrintedTextShowsAsCharactersWhereTheGridFits) {
             EXPECT_GT(lit_cells(r), 0);  // the text still shows, drawn in blocks
             continue;
         }
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const TermCell& cell = r.cell(r.text_col(5 + static_cast<int>(i)), r.text_row(10));
-            EXPECT_TRUE(cell.text);
-            EXPECT_EQ(static_cast<std::uint32_t>(cell.glyph), static_cast<unsigned char>(line[i]))
-                << c.size.cols << "x" << c.size.rows << " char " << i;
-        }
-        EXPECT_EQ(r.cell(r.text_col(80), r.text_row(25)).glyph, U'Z');
+        // The line reads as one run of characters, within the cells its text cells cover.
+        const int row = r.text_row(10);
+        const std::string shown = row_text(r, row);
+        const std::size_t at = shown.find(line);
+        ASSERT_NE(at, std::string::npos) << c.size.cols << "x" << c.size.rows << ": " << shown;
+        EXPECT_GE(static_cast<int>(at), r.text_col(5));
+        EXPECT_LE(static_cast<int>(at + line.size()), r.text_col(5 + static_cast<int>(line.size())));
+        for (std::size_t i = 0; i < line.size(); ++i) EXPECT_TRUE(r.cell(static_cast<int>(at + i), row).text);
+        const std::size_t z = row_text(r, r.text_row(25)).find('Z');
+        ASSERT_NE(z, std::string::npos);
+        EXPECT_GE(static_cast<int>(z), r.text_col(80));
+        EXPECT_LT(static_cast<int>(z), r.picture().col + r.picture().cols);
         // Only the characters show: the rest of the picture is blank.
         EXPECT_EQ(lit_cells(r), static_cast<int>(line.size()) - 2 + 1)  // less two blanks, plus Z
             << c.size.cols << "x" << c.size.rows;
     }
-    // At the grid's own shape the placement is one to one.
+    // At the grid's own shape the placement is one to one, for runs and single characters.
+    testing::TestScreen grid;
+    for (int row = 1; row <= 24; row += 3) {
+        for (int col = 1; col <= 80; col += 2 + row % 3) {
+            move_cursor(grid.screen, row, col);
+            print_text(grid.screen, std::string(1, static_cast<char>('A' + (row + col) % 26)));
+        }
+    }
+    move_cursor(grid.screen, 24, 1);
+    print_text(grid.screen, std::string(80, 'x'));  // a full row; moving past row 24 scrolls
     TermRenderer exact(BlockSet::Braille);
     exact.resize({80, 25, 800, 600});
-    for (int c = 1; c <= 80; ++c) EXPECT_EQ(exact.text_col(c), c - 1);
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(exact.text_row(r), r - 1);
+    exact.render(grid.screen.surface);
+    for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            const char ch = grid.screen.surface.text_at(row, col);
+            const TermCell& cell = exact.cell(col - 1, row - 1);
+            EXPECT_EQ(static_cast<std::uint32_t>(cell.glyph), ch == 0 ? U' ' : static_cast<unsigned char>(ch))
+                << row << "," << col;
+        }
+    }
 }
 
 TEST(TermRender, TextDrawnOverIsShownAsPixels) {
@@ -283,11 +314,12 @@ TEST(TermRender, TextDrawnOverIsShownAsPixels) {
     TermRenderer r(BlockSet::Quadrants);
     r.resize({120, 40, 0, 0});
     r.render(t.screen.surface);
-    EXPECT_EQ(r.cell(r.text_col(1), r.text_row(3)).glyph, U'A');
-    EXPECT_TRUE(r.cell(r.text_col(1), r.text_row(3)).text);
-    const TermCell& b = r.cell(r.text_col(2), r.text_row(3));
-    EXPECT_FALSE(b.text);
-    EXPECT_NE(b.glyph, U'B');
+    const std::string row = row_text(r, r.text_row(3));
+    const std::size_t a = row.find('A');
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_TRUE(r.cell(static_cast<int>(a), r.text_row(3)).text);
+    EXPECT_EQ(row.find('B'), std::string::npos);  // B, drawn over, is shown in blocks
+    EXPECT_NE(row.find('#'), std::string::npos);
     // Cleared text cells are not shown as text either.
     clear_screen(t.screen);
     r.render(t.screen.surface);

@@ -282,6 +282,21 @@ TEST_F(GlyphBuild, ShapeLandmarks) {
     }
 }
 
+TEST(GlyphBuildOrder, NumeralNineIsDrawnOnTheScreenAsItStandsAndEveryLaterOneAfterAClear) {
+    // A mark inside the capture, where no numeral has ink: numeral 9 takes the screen as the
+    // start-up left it, so the mark shows in its image; the clears remove it from all others.
+    auto t = std::make_unique<TestScreen>();
+    constexpr int MarkX = CaptureLeft + 2;
+    constexpr int MarkY = CaptureTop + 1;
+    t->screen.surface.set(MarkX, MarkY, 1);
+    auto set = std::make_unique<DigitImageSet>();
+    DigitXTable xTable{};
+    build_digit_images(t->screen, *set, xTable);
+    EXPECT_TRUE(digit_image(*set, 9).pixel(2, 1));
+    for (int n = 0; n <= 8; ++n) EXPECT_FALSE(digit_image(*set, n).pixel(2, 1)) << n;
+    EXPECT_EQ(t->screen.surface.at(MarkX, MarkY), 0);
+}
+
 // ---- what single numerals and strokes draw, outside the shared build ----
 
 TEST(GlyphStrokes, RowsOutsideTheCaptureAreDrawnButNotCaptured) {

@@ -418,8 +418,14 @@ void stamp_image(Screen& screen, double x, double y, DigitImage image) {
     for (int row = 0; row < height; ++row) {
         std::uint8_t* line = s.pixels.data() + (top + row) * ScreenWidth + left;
         const std::uint8_t* bits = image.bytes.data() + 4 + static_cast<std::size_t>(row * rowBytes);
-        for (int i = 0; i < width; ++i) {
-            line[i] = static_cast<std::uint8_t>(line[i] ^ ((bits[i / 8] >> (7 - i % 8)) & 1));
+        for (int byte = 0; byte < rowBytes; ++byte) {
+            const unsigned eight = bits[byte];
+            if (eight == 0) continue;  // most of a numeral is background
+            std::uint8_t* out = line + byte * 8;
+            const int count = std::min(8, width - byte * 8);
+            for (int i = 0; i < count; ++i) {
+                out[i] = static_cast<std::uint8_t>(out[i] ^ ((eight >> (7 - i)) & 1u));
+            }
         }
     }
 }

@@ -76,11 +76,12 @@ public:
         }
     }
 
-    // Counts the frames in which the colon has just lit.
+    // Counts the frames presented when the rounded second changes, and those of them that
+    // show the colon lit: the flash of the new second.
     void frame(const Surface& s) {
-        const bool on = s.at(colonX, 81) == 1 && s.at(colonX, 117) == 1;
-        if (on && !colonWasOn) ++onsets;
-        colonWasOn = on;
+        if (starts == 0 || platform_.local_time().nanosecond != 500'000'000) return;
+        ++secondFrames;
+        if (s.at(colonX, 81) == 1 && s.at(colonX, 117) == 1) ++flashes;
     }
 
     void note(const std::string& problem) {
@@ -91,8 +92,8 @@ public:
     int updates = 0;
     int lastMinute = -1;
     int colonX = 319;
-    bool colonWasOn = true;
-    long onsets = 0;
+    long secondFrames = 0;
+    long flashes = 0;
     int problems = 0;
     std::ostringstream report;
 
@@ -115,9 +116,10 @@ TEST(DayTest, EveryMinuteOfADayShowsItsFace) {
     // 00:01 to 23:59, and 00:00 of the next day.
     EXPECT_EQ(watcher->updates, 1440);
     EXPECT_EQ(watcher->lastMinute, 0);
-    // One flash a second: at the start, then at every change of the rounded second, the last
-    // at 23:59:59.5.
-    EXPECT_EQ(watcher->onsets, 86'400);
+    // One flash a second, at every change of the rounded second from 00:00:00.5 to 23:59:59.5,
+    // and no other frame then.
+    EXPECT_EQ(watcher->flashes, 86'400);
+    EXPECT_EQ(watcher->secondFrames, 86'400);
     EXPECT_TRUE(platform->ended_by_request());
     EXPECT_EQ(platform->close_count(), 1);
 }

@@ -39,6 +39,13 @@ struct CaseName {
     }
 };
 
+// Cases print as their names in failure messages.
+template <class Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // ---- what the user sees, computed independently of the run ----
 
 const DigitImageSet& numerals() {
@@ -446,13 +453,14 @@ Hold hold_at(const Scenario& run, std::int64_t elapsed) {
 
 TEST(RunningClock, OneFlashPerSecondAndTheFaceAlwaysShowsTheRoundedTime) {
     // Five minutes across 9:59 -> 10:00, where the layout and the colon move.
+    // The clock starts at 21:58:21.6, so the first flash ends before the next second begins.
     Scenario run(Sim::time_of_day(21, 58, 20, 300));
-    run.platform.type_at(at_ms(700), ch(' '));
-    run.platform.end_at(at_ms(700) + 300 * S);
+    run.platform.type_at(at_ms(1300), ch(' '));
+    run.platform.end_at(at_ms(1300) + 300 * S);
     run.run();
 
     std::vector<const Shot*> onsets;  // clock frames where the colon lights
-    bool wasOn = true;
+    bool wasOn = false;
     for (const Shot& s : run.shots) {
         if (s.kind != Kind::Clock) continue;
         EXPECT_EQ(s.face, dial_text(rounded(s.wall))) << "at elapsed " << s.elapsed;
@@ -460,13 +468,14 @@ TEST(RunningClock, OneFlashPerSecondAndTheFaceAlwaysShowsTheRoundedTime) {
         if (s.colonOn && !wasOn) onsets.push_back(&s);
         wasOn = s.colonOn;
     }
-    // The first flash comes at the clock start (21:58:21.0); every later one exactly when the
-    // rounded second changes, one per second.
-    ASSERT_EQ(onsets.size(), 300u);
-    EXPECT_EQ(onsets[0]->elapsed, at_ms(700));
+    // The first flash comes at the clock start; every later one exactly when the rounded
+    // second changes (22.5, 23.5, ... 22:03:21.5), one per second.
+    ASSERT_EQ(onsets.size(), 301u);
+    EXPECT_EQ(onsets[0]->elapsed, at_ms(1300));
     for (std::size_t i = 1; i < onsets.size(); ++i) {
-        EXPECT_EQ(onsets[i]->elapsed, at_ms(700) + static_cast<std::int64_t>(i) * S - 500 * MS);
+        EXPECT_EQ(onsets[i]->elapsed, at_ms(2200) + static_cast<std::int64_t>(i - 1) * S);
         EXPECT_EQ(onsets[i]->wall.nanosecond, 500'000'000);
+        if (i + 1 == onsets.size()) break;  // the run ends 0.1 s into the last hold
         const Hold h = hold_at(run, onsets[i]->elapsed);
         EXPECT_EQ(h.tenths, 5);
         EXPECT_TRUE(h.erased);
@@ -565,12 +574,13 @@ std::vector<ColonCase> colon_cases() {
         {"KeysDuringHoldReadInOrder", {{at_ms(3600), ch('8')}, {at_ms(3700), ch('1')}},
          at_ms(3500), {5, 1, 1}, false},
         // The quit prompt and N: the clock comes back with the colon as it was.
-        {"ResumeKeepsHold", {{at_ms(3200), ch('4')}, {at_ms(4200), ch(Esc)}, {at_ms(5200), ch('n')}},
-         at_ms(5500), {4, 4}, false},
-        {"ResumeKeepsSolid", {{at_ms(3200), ch('0')}, {at_ms(4200), ch(Esc)}, {at_ms(5200), ch('n')}},
-         at_ms(5500), {5, 5}, true},
-        {"DigitAtPromptIsDropped", {{at_ms(3200), ch(Esc)}, {at_ms(4200), ch('7')}, {at_ms(5200), ch('n')}},
-         at_ms(5500), {5, 5}, false},
+        // (The resumed clock flashes at once at 5.6 s; its hold ends before the next second.)
+        {"ResumeKeepsHold", {{at_ms(3200), ch('4')}, {at_ms(4200), ch(Esc)}, {at_ms(5600), ch('n')}},
+         at_ms(6500), {4, 4}, false},
+        {"ResumeKeepsSolid", {{at_ms(3200), ch('0')}, {at_ms(4200), ch(Esc)}, {at_ms(5600), ch('n')}},
+         at_ms(6500), {5, 5}, true},
+        {"DigitAtPromptIsDropped", {{at_ms(3200), ch(Esc)}, {at_ms(4200), ch('7')}, {at_ms(5600), ch('n')}},
+         at_ms(6500), {5, 5}, false},
     };
     for (int k = 1; k <= 9; ++k) {
         static const char* names[] = {"", "Key1", "Key2", "Key3", "Key4", "Key5",
@@ -989,7 +999,7 @@ TEST(SimulatedPlatform, APollingLoopThatNeverWaitsIsStopped) {
 // ---- the snapshot ----
 
 struct ParseCase {
-    const char* text;
+    const char* name;
     bool ok;
     int h, m, s;
 };
@@ -998,8 +1008,8 @@ class ParseClockTime : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseClockTime, AcceptsOnlyTwoDigitFieldsInRange) {
     const ParseCase& c = GetParam();
-    const auto t = parse_clock_time(c.text);
-    ASSERT_EQ(t.has_value(), c.ok) << '"' << c.text << '"';
+    const auto t = parse_clock_time(c.name);
+    ASSERT_EQ(t.has_value(), c.ok) << '"' << c.name << '"';
     if (t) {
         EXPECT_EQ(t->hour, c.h);
         EXPECT_EQ(t->minute, c.m);

@@ -97,9 +97,9 @@ struct Stroke {
     std::optional<float> aspect;
 };
 
-// A pass over h or v: from c + firstOffset (h) or firstRow (v) to its end, step 1.
+// One numeral: h runs from c + hFirst to c + hLast and v from VFirst to VLast, step 1.
 struct Recipe {
-    int hFirst;                     // h runs from c + hFirst to c + hLast
+    int hFirst;
     int hLast;
     std::span<const Stroke> horizontal;
     std::span<const Stroke> vertical;  // empty: no vertical pass

@@ -208,6 +208,7 @@ void TerminalPlatform::write_frame(std::string_view bytes) {
             // A terminal set non-blocking by someone else: wait until it takes more.
             pollfd p{options_.outputFd, POLLOUT, 0};
             const int r = ::poll(&p, 1, 1000);
+            if (posix::pending_termination() != 0) throw EndRequest{"interrupted"};
             if (r < 0 && errno != EINTR) terminal_closed();
             if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) terminal_closed();
             continue;

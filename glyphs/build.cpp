@@ -38,7 +38,12 @@ void draw_numeral(Screen& screen, int n, const DigitXTable& xTable) {
             v += step;
         }
     }
-    draw_strokes(screen, r.single, PassValues{0.0f, 0.0f, c});
+    // Single strokes, and one more frame so that the finished numeral is seen before the
+    // screen clears for the next one.
+    if (!r.single.empty()) {
+        draw_strokes(screen, r.single, PassValues{0.0f, 0.0f, c});
+        present_build_frame(screen);
+    }
 }
 
 }  // namespace glyphs

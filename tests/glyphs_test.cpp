@@ -208,13 +208,13 @@ TEST_F(GlyphBuild, LeavesNumeralZeroOnTheScreenAndTheCentreSelected) {
 
 TEST_F(GlyphBuild, PresentsAFrameAfterEveryRepetitionOfAPass) {
     // Five horizontal and five vertical repetitions for nine numerals, nine horizontal ones
-    // for numeral 1.
-    EXPECT_EQ(built->framesPresented, 9 * 10 + 9);
+    // for numeral 1 and one frame after its single strokes.
+    EXPECT_EQ(built->framesPresented, 9 * 10 + 9 + 1);
     for (int n = 0; n <= 9; ++n) {
         TestScreen t;
         const int before = t.platform.presents;
         glyphs::draw_numeral(t.screen, n, centred_table());
-        EXPECT_EQ(t.platform.presents - before, n == 1 ? 9 : 10) << "numeral " << n;
+        EXPECT_EQ(t.platform.presents - before, 10) << "numeral " << n;
     }
 }
 

@@ -816,6 +816,7 @@ TEST_F(Draw, WildEllipsesDrawNothingOrStayBounded) {
         {320, 100, 10, Arc{1e300, -1e300}, std::nullopt, false},
         {320, 100, 6553, Arc{1, 5}, 1e-9, false},               // the largest outline drawn
         {320, 100, 6553, std::nullopt, 1.0, false},
+        {320, 100, 6553, std::nullopt, 1e30, false},            // rx 1, ry 6,553: A = K
     };
     for (const Case& c : cases) {
         clear_screen(screen);

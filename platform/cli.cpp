@@ -53,7 +53,23 @@ struct Seen {
     std::string_view fullscreenOption, blocksOption, colourOption, recordOption;
 };
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// The user's text in quotes, with control characters shown as \xHH: the message stays one
+// line, and nothing typed in an argument can move the cursor or restyle the terminal.
+std::string quoted(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            constexpr std::string_view Hex = "0123456789abcdef";
+            out += "\\x";
+            out += Hex[u >> 4];
+            out += Hex[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
 
 }  // namespace
 

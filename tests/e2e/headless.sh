@@ -5,6 +5,7 @@
 #      last the cleared screen.
 #   2. SIGTERM on the title screen ends the run cleanly (status 0, last frame cleared).
 #   3. The end of standard input does not end the clock, and the clock then does not spin.
+#   4. With no display, no terminal and no --headless the program says what to use instead.
 # Usage: bash headless.sh /path/to/chronoluminax
 set -u
 bin=${1:?usage: headless.sh /path/to/chronoluminax}
@@ -232,4 +233,14 @@ wait_exit 10 || fail "case 3: SIGTERM did not end the program"
 [ "$status" = 0 ] || fail "case 3: exit status $status, stderr: $(cat "$work/err.3")"
 [ "$clock_frames" -gt 3 ] || fail "case 3: the clock did not run after the end of input"
 echo "ok: the clock runs on after the end of standard input without spinning"
+
+# ---- 4. nowhere to show the clock ----
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin" </dev/null >"$work/out.4" 2>"$work/err.4"
+status=$?
+[ "$status" = 1 ] || fail "with no display and no terminal: status $status"
+[ "$(wc -l <"$work/err.4")" = 1 ] || fail "with no display and no terminal: $(cat "$work/err.4")"
+grep -q -- --headless "$work/err.4" && grep -q -- --snapshot "$work/err.4" ||
+  fail "the message does not name --headless and --snapshot: $(cat "$work/err.4")"
+[ ! -s "$work/out.4" ] || fail "with no display and no terminal: output on standard output"
+echo "ok: with nowhere to show the clock the message names --headless and --snapshot"
 echo PASS

@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,9 @@ constexpr std::int64_t WaitCap = NanosPerSecond;
 constexpr std::int64_t SignalPollSlice = 100 * NanosPerMilli;
 // The start-up build is shown at 60 frames a second.
 constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
+// Waits in the event queue that end with neither an event nor their timeout, in a row, before
+// the queue is taken as broken.
+constexpr int MaxEarlyWakes = 100;
 
 constexpr std::uint32_t Black = 0xFF000000u;
 
@@ -471,11 +475,25 @@ private:
     void sleep_in_queue(std::int64_t nanoseconds) {
         std::int64_t slice = nanoseconds;
         if (watcher_ == nullptr || !watcher_->running()) slice = std::min(slice, SignalPollSlice);
+        if (window_ == nullptr) {
+            // Not open: there is no event queue to sleep in.
+            std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(slice, SignalPollSlice)));
+            check_ended();
+            return;
+        }
         const int ms = static_cast<int>(std::max<std::int64_t>(1, (slice + NanosPerMilli - 1) / NanosPerMilli));
+        const std::int64_t started = posix::monotonic_ns();
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms) == 1) {
+            earlyWakes_ = 0;
             handle(e);
             while (SDL_PollEvent(&e) == 1) handle(e);
+        } else if (ms >= 10 && posix::monotonic_ns() - started < slice / 2) {
+            // Neither an event nor the timeout: the queue has failed. A few such wake-ups can
+            // be chance; a run of them would turn every wait into a busy loop.
+            if (++earlyWakes_ > MaxEarlyWakes) sdl_failure("the window's event queue no longer waits");
+        } else {
+            earlyWakes_ = 0;
         }
         check_ended();
     }
@@ -509,6 +527,7 @@ private:
     const char* endReason_ = nullptr;
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     std::int64_t nextFrame_ = 0;
+    int earlyWakes_ = 0;
     std::uint32_t wakeEvent_ = 0;
     std::unique_ptr<SignalWatcher> watcher_;
 };

@@ -20,6 +20,16 @@ void SimulatedPlatform::jump_clock_at(std::int64_t at, std::int64_t offset) {
     jumps_.push_back({at, offset});
 }
 
+void SimulatedPlatform::shift_local_time_at(std::int64_t at, std::int64_t offset) {
+    shifts_.push_back({at, offset, false});
+}
+
+void SimulatedPlatform::leap_second_at(std::int64_t at) { shifts_.push_back({at, -Second, true}); }
+
+void SimulatedPlatform::fault_time_at(std::int64_t at, TimeFault fault) {
+    faults_.push_back({at, fault});
+}
+
 void SimulatedPlatform::end_at(std::int64_t at) { endAt_ = at; }
 
 void SimulatedPlatform::end_after_script(std::int64_t idle) { endIdle_ = idle; }
@@ -30,6 +40,8 @@ std::int64_t SimulatedPlatform::end_time() const {
         std::int64_t last = 0;
         for (const ScriptedKey& k : keys_) last = std::max(last, k.at);
         for (const ClockJump& j : jumps_) last = std::max(last, j.at);
+        for (const LocalShift& l : shifts_) last = std::max(last, l.at);
+        for (const FaultChange& f : faults_) last = std::max(last, f.at);
         end = std::min(end, last + endIdle_);
     }
     return end;
@@ -40,6 +52,8 @@ void SimulatedPlatform::open(KeyBuffer& typeAhead) {
     const auto byTime = [](const auto& a, const auto& b) { return a.at < b.at; };
     std::stable_sort(keys_.begin(), keys_.end(), byTime);
     std::stable_sort(jumps_.begin(), jumps_.end(), byTime);
+    std::stable_sort(shifts_.begin(), shifts_.end(), byTime);
+    std::stable_sort(faults_.begin(), faults_.end(), byTime);
     endTime_ = end_time();
     buffer_ = &typeAhead;
     opened_ = true;
@@ -67,7 +81,8 @@ void SimulatedPlatform::pump_input() {
 
 LocalTime SimulatedPlatform::local_time() const {
     const std::int64_t w = wall();
-    const std::int64_t ofDay = (w % Day + Day) % Day;
+    const std::int64_t local = w + localOffset_;
+    const std::int64_t ofDay = (local % Day + Day) % Day;
     const std::int64_t seconds = ofDay / Second;
     LocalTime t;
     t.hour = static_cast<int>(seconds / 3600);
@@ -76,12 +91,46 @@ LocalTime SimulatedPlatform::local_time() const {
     t.nanosecond = static_cast<std::int32_t>(ofDay % Second);
     t.hundredths = t.nanosecond / 10'000'000;
     t.instant = w;
+    // During a leap second the local clock, already set one second back, reads second 60.
+    if (elapsed_ < leapUntil_ && t.second == 59) t.second = 60;
     return t;
 }
 
 LocalTime SimulatedPlatform::now() {
     count_call();
-    return local_time();
+    ++timeReads_;
+    LocalTime t = local_time();
+    const auto next = [this](int range) {
+        // xorshift64: a fixed sequence, so that a faulty run is repeatable.
+        faultState_ ^= faultState_ << 13;
+        faultState_ ^= faultState_ >> 7;
+        faultState_ ^= faultState_ << 17;
+        return static_cast<int>(faultState_ % static_cast<std::uint64_t>(range));
+    };
+    switch (fault_) {
+        case TimeFault::None: break;
+        case TimeFault::Frozen: {
+            const std::int64_t instant = t.instant;
+            t = frozen_;
+            t.instant = instant;
+            break;
+        }
+        case TimeFault::Garbage:
+            t.hour = next(400) - 200;
+            t.minute = next(4000) - 2000;
+            t.second = next(600) - 300;
+            t.hundredths = next(1000) - 500;
+            t.nanosecond = static_cast<std::int32_t>(next(2'000'000'000)) * (next(2) == 0 ? 1 : -1);
+            break;
+        case TimeFault::Random:
+            t.hour = next(24);
+            t.minute = next(60);
+            t.second = next(60);
+            t.nanosecond = next(1'000'000'000);
+            t.hundredths = t.nanosecond / 10'000'000;
+            break;
+    }
+    return t;
 }
 
 void SimulatedPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
@@ -136,6 +185,16 @@ void SimulatedPlatform::deliver_due() {
     while (nextJump_ < jumps_.size() && jumps_[nextJump_].at <= elapsed_) {
         offset_ += jumps_[nextJump_].offset;
         ++nextJump_;
+    }
+    while (nextShift_ < shifts_.size() && shifts_[nextShift_].at <= elapsed_) {
+        localOffset_ += shifts_[nextShift_].offset;
+        if (shifts_[nextShift_].leap) leapUntil_ = shifts_[nextShift_].at + Second;
+        ++nextShift_;
+    }
+    while (nextFault_ < faults_.size() && faults_[nextFault_].at <= elapsed_) {
+        fault_ = faults_[nextFault_].fault;
+        if (fault_ == TimeFault::Frozen) frozen_ = local_time();
+        ++nextFault_;
     }
     if (buffer_ == nullptr) return;
     while (nextKey_ < keys_.size() && keys_[nextKey_].at <= elapsed_) {

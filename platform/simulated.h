@@ -27,6 +27,12 @@
 // calls without a wait that moves the clock, the platform throws std::logic_error instead of
 // letting the run hang.
 //
+// The local time of day can also move without the clock being set: a change of daylight-saving
+// time or of the time zone (shift_local_time_at) and a leap second (leap_second_at) move the
+// reading while the instant runs on, and wake no wait. A time fault (fault_time_at) makes
+// now() give wrong fields from a given moment (frozen, garbage, random) while the instant
+// stays true, as when the time zone data fails but the system clock does not.
+//
 // Allocation: the script, the frame log and the observer are set up before open(); from
 // open() on nothing here allocates.
 #pragma once
@@ -55,6 +61,14 @@ public:
                static_cast<std::int64_t>(millisecond) * Millisecond;
     }
 
+    // How the fields of now() fail from a given moment on. The instant stays true throughout.
+    enum class TimeFault {
+        None,     // the fields are the local time
+        Frozen,   // the fields stay as they were read when the fault began
+        Garbage,  // fields out of range, negative or huge, nanosecond included
+        Random,   // a well-formed but random time of day at every reading
+    };
+
     struct Frame {
         std::int64_t elapsed;  // virtual time of the present
         std::int64_t wall;     // the wall clock then
@@ -71,6 +85,15 @@ public:
     void type_at(std::int64_t at, std::string_view text);
     // At elapsed time `at` the wall clock is set forward (offset > 0) or back (offset < 0).
     void jump_clock_at(std::int64_t at, std::int64_t offset);
+    // At elapsed time `at` the local time of day moves by offset while the instant runs on
+    // (daylight-saving time, a new time zone). No wait wakes: the system clock was not set.
+    void shift_local_time_at(std::int64_t at, std::int64_t offset);
+    // A leap second inserted at elapsed time `at`, the moment the local time reaches a whole
+    // minute: for one second the time of day reads second 60 of the minute before, and from
+    // then on the local time runs one second behind the instant. No wait wakes.
+    void leap_second_at(std::int64_t at);
+    // From elapsed time `at` the fields of now() fail as `fault` says (None: recovered).
+    void fault_time_at(std::int64_t at, TimeFault fault);
     // The run ends (EndRequest) when virtual time reaches `at`.
     void end_at(std::int64_t at);
     // The run ends `idle` after the last scripted key or jump (or after elapsed 0 without any).
@@ -90,7 +113,8 @@ public:
     // ---- what happened ----
     [[nodiscard]] std::int64_t elapsed() const { return elapsed_; }
     [[nodiscard]] std::int64_t wall() const { return startOfDay_ + elapsed_ + offset_; }
-    // The local time now, as now() gives it, without counting as a poll.
+    // The local time now, as a sound source gives it, without counting as a poll; now() gives
+    // the same unless a time fault is in force.
     [[nodiscard]] LocalTime local_time() const;
     [[nodiscard]] std::int64_t end_time() const;
     [[nodiscard]] bool opened() const { return opened_; }
@@ -99,6 +123,8 @@ public:
     [[nodiscard]] std::int64_t presents_after_close() const { return presentsAfterClose_; }
     [[nodiscard]] std::int64_t waits() const { return waits_; }
     [[nodiscard]] std::int64_t pauses() const { return pauses_; }
+    // Calls of now() so far.
+    [[nodiscard]] std::int64_t time_reads() const { return timeReads_; }
     [[nodiscard]] bool ended_by_request() const { return endedByRequest_; }
     // The first frameLogCapacity presents; later ones are counted, not logged.
     [[nodiscard]] const std::vector<Frame>& frame_log() const { return frames_; }
@@ -117,6 +143,15 @@ private:
         std::int64_t at;
         std::int64_t offset;
     };
+    struct LocalShift {
+        std::int64_t at;
+        std::int64_t offset;
+        bool leap;
+    };
+    struct FaultChange {
+        std::int64_t at;
+        TimeFault fault;
+    };
 
     // Moves elapsed time on to `target`, stopping early at the next key when wakeOnKey and at
     // the next clock jump when wakeOnJump; delivers what falls due; throws EndRequest when
@@ -132,6 +167,16 @@ private:
     std::vector<ClockJump> jumps_;
     std::size_t nextKey_ = 0;
     std::size_t nextJump_ = 0;
+    std::vector<LocalShift> shifts_;
+    std::vector<FaultChange> faults_;
+    std::size_t nextShift_ = 0;
+    std::size_t nextFault_ = 0;
+    std::int64_t localOffset_ = 0;          // local time of day minus the wall clock
+    std::int64_t leapUntil_ = -1;           // elapsed end of a leap second in progress
+    TimeFault fault_ = TimeFault::None;
+    LocalTime frozen_{};
+    std::uint64_t faultState_ = 0x9e3779b97f4a7c15ULL;
+    std::int64_t timeReads_ = 0;
     std::int64_t endAt_ = Never;
     std::int64_t endIdle_ = -1;
     std::int64_t endTime_ = Never;  // fixed at open()

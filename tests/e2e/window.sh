@@ -3,7 +3,8 @@
 # numerals are built, the title screen fills a centred 4:3 box in windows of several shapes
 # (black bars beside or above and below), F11 toggles full screen without counting as a key,
 # a key starts the clock, ESC asks to quit, "n" brings the clock back, ESC and "y" end the run
-# with status 0. A second run checks that SIGTERM ends it cleanly as well.
+# with status 0. A second run checks that SIGTERM ends it cleanly as well, and a third (with the
+# window_demo tool) that each kind of key is read once, with its PC character or scan code.
 #
 #   bash window.sh /path/to/chronoluminax        exit 0 passed, 1 failed, 77 skipped
 set -u
@@ -235,5 +236,59 @@ kill -TERM "$prog_pid"
 wait_exit 5
 [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 echo "ended with status 0 after SIGTERM"
+
+# ---- run 3: every kind of key reaches the type-ahead buffer once, as a PC keyboard gives it ----
+# window_demo (a tool built beside the program) shows a test pattern in the same window backend
+# and writes each key it reads as "key" and its character codes.
+demo="$(dirname "$prog")/window_demo"
+[ -x "$demo" ] || demo="${CLX_BINARY_DIR:-}/window_demo"
+if [ -x "$demo" ]; then
+    "$demo" >"$work/out" 2>"$work/err" &
+    prog_pid=$!
+    wid=$(timeout 20 xdotool search --sync --name '^Chronoluminax$' 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "window_demo showed no window"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    # Printable keys come from text input only; F11 and Alt+Enter toggle full screen and are
+    # no keys; text outside ASCII 32-126 is dropped.
+    send a A space 7 Return KP_Enter BackSpace Tab F1 F10 F11 F11 F12 Home Up Prior Left Right \
+        End Down Next Insert Delete KP_Home alt+Return alt+Return
+    xdotool type --delay 20 '~ü€'
+    send Escape
+    wait_exit 10
+    [ "$status" -eq 0 ] || fail "window_demo ended with status $status"
+    want="key 97
+key 65
+key 32
+key 55
+key 13
+key 13
+key 8
+key 9
+key 0 59
+key 0 68
+key 0 134
+key 0 71
+key 0 72
+key 0 73
+key 0 75
+key 0 77
+key 0 79
+key 0 80
+key 0 81
+key 0 82
+key 0 83
+key 0 71
+key 126
+key 27"
+    got=$(cat "$work/out")
+    [ "$got" = "$want" ] || fail "keys read in the window:
+$got
+wanted:
+$want"
+    echo "every key read once, with the PC codes"
+else
+    echo "window_demo is not built: the key table was not checked"
+fi
 
 echo "PASS"

@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.  `make` builds the release program.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-.PHONY: all release run test bench fuzz images clean deps-build deps-test
+.PHONY: all release run test bench fuzz fuzz-ci images clean deps-build deps-test
 
 all: release
 
@@ -28,6 +28,11 @@ bench: release
 fuzz: deps-test
 	CXX=clang++ cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
+
+# The saved fuzz inputs once, then every fuzz target for FUZZ_SECONDS at once (as CI does).
+FUZZ_SECONDS ?= 60
+fuzz-ci: deps-test
+	JOBS=$(JOBS) scripts/run-fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

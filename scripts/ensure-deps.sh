@@ -4,7 +4,7 @@
 # what is there.  Usage: ensure-deps.sh build|test
 set -u
 want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev)
-want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang)
+want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev)
 want=("${want_build[@]}")
 [ "${1:-build}" = test ] && want+=("${want_test[@]}")
 

@@ -84,6 +84,15 @@ w, h, lit = load(path)
 if cmd == 'count':   # count FILE x0 y0 x1 y1 (inclusive)
     x0, y0, x1, y1 = map(int, sys.argv[3:7])
     print(sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1) if lit(x, y)))
+elif cmd == 'alone':  # alone FILE x0 y0 x1 y1: lit pixels inside the rectangle, none outside
+    x0, y0, x1, y1 = map(int, sys.argv[3:7])
+    inside = outside = 0
+    for y in range(h):
+        for x in range(w):
+            if lit(x, y):
+                if x0 <= x <= x1 and y0 <= y <= y1: inside += 1
+                else: outside += 1
+    print('yes' if inside > 0 and outside == 0 else 'no')
 elif cmd == 'size':
     print(w, h)
 EOF
@@ -92,12 +101,32 @@ lit_in() { python3 "$work/png.py" count "$@"; }
 # The newest frame of a recording directory, or nothing.
 newest() { ls "$1" 2>/dev/null | sort | tail -n 1; }
 
-# Waits up to $3 seconds until the newest frame of $1 has lit pixels in rectangle $2.
-wait_for_frame() {
-  local dir=$1 rect=$2 limit=$3 f i
+# True when frame $1 shows the title screen: its first and its last line.
+is_title() {
+  [ "$(lit_in "$1" $title_rect 2>/dev/null || echo 0)" -gt 0 ] &&
+    [ "$(lit_in "$1" $press_rect 2>/dev/null || echo 0)" -gt 0 ]
+}
+
+# Waits up to $2 seconds until the newest frame of $1 is the title screen.
+wait_for_title() {
+  local dir=$1 limit=$2 f i
   for ((i = 0; i < limit * 10; i++)); do
     f=$(newest "$dir")
-    if [ -n "$f" ] && [ "$(lit_in "$dir/$f" $rect 2>/dev/null || echo 0)" -gt 0 ]; then return 0; fi
+    if [ -n "$f" ] && is_title "$dir/$f"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# True when frame $1 shows only the quit prompt.
+is_prompt() { [ "$(python3 "$work/png.py" alone "$1" $prompt_rect 2>/dev/null)" = yes ]; }
+
+# Waits up to $2 seconds until the newest frame of $1 is the quit prompt.
+wait_for_prompt() {
+  local dir=$1 limit=$2 f i
+  for ((i = 0; i < limit * 10; i++)); do
+    f=$(newest "$dir")
+    if [ -n "$f" ] && is_prompt "$dir/$f"; then return 0; fi
     sleep 0.1
   done
   return 1
@@ -128,6 +157,7 @@ wait_exit() {
 
 # Text cells of the 80 x 25 grid are 8 x 8 pixels: row r, column c starts at x 8(c-1), y 8(r-1).
 title_rect="240 24 383 31"     # "CHRONOLUMINAX 2.51" at row 4, column 31
+press_rect="264 160 367 167"   # "Press any key" at row 21, column 34
 prompt_rect="240 88 391 95"    # "Quit program? (Y/N)" at row 12, column 31
 whole_rect="0 0 639 199"
 
@@ -137,13 +167,13 @@ mkfifo "$work/keys"
 start "$work/keys" "$frames"
 exec 3>"$work/keys"   # keep the input open between keys
 
-wait_for_frame "$frames" "$title_rect" 60 || fail "the title screen never appeared; stderr: $(cat "$work/err.1")"
+wait_for_title "$frames" 60 || fail "the title screen never appeared; stderr: $(cat "$work/err.1")"
 printf ' ' >&3
 sleep 2.5
 printf '\033' >&3
-wait_for_frame "$frames" "$prompt_rect" 10 || fail "ESC on the clock did not bring the quit prompt"
+wait_for_prompt "$frames" 10 || fail "ESC on the clock did not bring the quit prompt"
 printf 'y' >&3
-wait_exit 20 || fail "the program did not end after y at the quit prompt"
+wait_exit 20 || fail "the program did not end after y at the quit prompt (state: $(ps -o stat=,wchan= -p "$pid"); last frames: $(ls "$frames" | tail -n 3 | tr "\n" " "))"
 exec 3>&-
 [ "$status" = 0 ] || fail "exit status $status after y, stderr: $(cat "$work/err.1")"
 [ ! -s "$work/err.1" ] || fail "unexpected output on standard error: $(cat "$work/err.1")"
@@ -164,8 +194,8 @@ done
 title_at=-1 prompt_at=-1
 for ((i = 0; i < ${#names[@]}; i++)); do
   f=$frames/${names[i]}
-  if [ "$title_at" -lt 0 ] && [ "$(lit_in "$f" $title_rect)" -gt 0 ]; then title_at=$i; fi
-  if [ "$title_at" -ge 0 ] && [ "$(lit_in "$f" $prompt_rect)" -gt 0 ]; then prompt_at=$i; fi
+  if [ "$title_at" -lt 0 ] && is_title "$f"; then title_at=$i; fi
+  if [ "$title_at" -ge 0 ] && [ "$prompt_at" -lt 0 ] && is_prompt "$f"; then prompt_at=$i; fi
 done
 [ "$title_at" -ge 0 ] || fail "no frame shows the title text"
 [ "$prompt_at" -gt "$title_at" ] || fail "no frame after the title shows the quit prompt"
@@ -197,7 +227,7 @@ frames2=$work/frames2
 mkfifo "$work/keys2"
 start "$work/keys2" "$frames2"
 exec 3>"$work/keys2"
-wait_for_frame "$frames2" "$title_rect" 60 || fail "case 2: the title screen never appeared"
+wait_for_title "$frames2" 60 || fail "case 2: the title screen never appeared"
 kill -TERM "$pid"
 wait_exit 10 || fail "SIGTERM did not end the program"
 exec 3>&-
@@ -211,7 +241,7 @@ frames3=$work/frames3
 mkfifo "$work/keys3"
 start "$work/keys3" "$frames3"
 exec 3>"$work/keys3"
-wait_for_frame "$frames3" "$title_rect" 60 || fail "case 3: the title screen never appeared"
+wait_for_title "$frames3" 60 || fail "case 3: the title screen never appeared"
 printf ' ' >&3
 exec 3>&-    # end of input right after the key
 sleep 1.5

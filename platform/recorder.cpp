@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/posix_time.h"
 
 namespace clx {
 
@@ -27,20 +30,31 @@ public:
 
     void present(const Surface& surface) override {
         inner_->present(surface);
+        const std::int64_t start = posix::monotonic_ns();
+        owed_ = 0;
         if (number_ > 0 && surface.pixels == *last_) return;
         *last_ = surface.pixels;
         ++number_;
         const std::string path =
             (std::filesystem::path(options_.directory) / frame_file_name(number_, inner_->now())).string();
         write_png(path, to_bitmap(surface), options_.ink, options_.paper);
+        owed_ = posix::monotonic_ns() - start;
     }
 
     void pump_input() override { inner_->pump_input(); }
     LocalTime now() override { return inner_->now(); }
     void wait_until(Deadline deadline, bool wakeOnInput) override {
+        owed_ = 0;
         inner_->wait_until(deadline, wakeOnInput);
     }
-    void pause_for(std::int64_t nanoseconds) override { inner_->pause_for(nanoseconds); }
+    // A hold follows the present of the frame it holds. The time spent writing that frame
+    // belongs to the recording, not to the hold, so the hold is shortened by it: the recorded
+    // on-time is then the one that a run without --record shows.
+    void pause_for(std::int64_t nanoseconds) override {
+        const std::int64_t owed = owed_;
+        owed_ = 0;
+        inner_->pause_for(std::max<std::int64_t>(0, nanoseconds - owed));
+    }
     void pace_frame() override { inner_->pace_frame(); }
 
 private:
@@ -69,6 +83,7 @@ private:
     RecorderOptions options_;
     std::unique_ptr<Pixels> last_;  // the last frame written; large, so not on the stack
     long number_ = 0;               // frames written so far
+    std::int64_t owed_ = 0;         // ns spent writing the frame just presented
 };
 
 }  // namespace

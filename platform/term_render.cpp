@@ -133,6 +133,7 @@ void TermRenderer::resize(const TermSize& size) {
         build_axis(xMap_, across, ScreenWidth);
         build_axis(yMap_, down, ScreenHeight);
         rowSums_.assign(static_cast<std::size_t>(ScreenHeight) * static_cast<std::size_t>(across), 0.0f);
+        summedPixels_.clear();
         coverage_.assign(static_cast<std::size_t>(across), 0.0f);
         cellBits_.assign(static_cast<std::size_t>(box_.cols), 0u);
         subPixelSide_ = std::max(static_cast<double>(ScreenWidth) / across,
@@ -156,9 +157,16 @@ void TermRenderer::draw_blocks(const std::uint8_t* pixels) {
     const float threshold = static_cast<float>(thinLine_ > 0 ? std::min(0.5, thinLine_ / subPixelSide_) : 0.5);
     const int across = box_.cols * shape_.across;
     const int down = box_.rows * shape_.down;
-    // Each surface row summed over the columns of every sub-pixel column.
+    // Each surface row summed over the columns of every sub-pixel column. The running clock
+    // changes only a few rows from one frame to the next, so a row whose pixels are the ones
+    // it was last summed from keeps its sums.
+    const bool haveSums = summedPixels_.size() == static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
+    if (!haveSums) summedPixels_.assign(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0);
     for (int y = 0; y < ScreenHeight; ++y) {
         const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * ScreenWidth;
+        std::uint8_t* summed = &summedPixels_[static_cast<std::size_t>(y) * ScreenWidth];
+        if (haveSums && std::equal(row, row + ScreenWidth, summed)) continue;
+        std::copy(row, row + ScreenWidth, summed);
         float* sums = &rowSums_[static_cast<std::size_t>(y) * static_cast<std::size_t>(across)];
         for (int u = 0; u < across; ++u) {
             float s = 0.0f;

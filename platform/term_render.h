@@ -134,6 +134,7 @@ private:
     AxisMap xMap_;
     AxisMap yMap_;
     std::vector<float> rowSums_;   // ScreenHeight x sub-pixels across: each surface row summed per sub-pixel column
+    std::vector<std::uint8_t> summedPixels_;  // what rowSums_ was summed from (empty: nothing yet)
     std::vector<float> coverage_;  // one row of sub-pixels
     std::vector<unsigned> cellBits_;  // the sub-pixels of one row of cells, gathered row by row
     std::array<char, TextRows * TextColumns> textShown_{};  // the characters shown as text (0: none)

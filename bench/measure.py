@@ -1,0 +1,727 @@
+#!/usr/bin/env python3
+"""Measures the running clock from outside: processor time, wake-ups, colon timing, snapshot.
+
+    bench/measure.py [BIN] [--seconds N] [--onset-seconds M] [--backend window|terminal|headless|all]
+
+BIN (or the environment variable CLX_BIN; default build/release/chronoluminax) is run as it
+is; nothing is built. Every backend is run with an idle user: the window under a private
+Xvfb (keys from xdotool), the terminal in a private tmux server (keys from send-keys), the
+headless program with its standard input on a pipe held open by this script.
+
+Figures:
+  * processor time: the sum over all threads of the first field of /proc/PID/task/*/schedstat
+    (nanoseconds on a processor), over N seconds of the running clock, as a share of one core;
+    the process's utime+stime from /proc/PID/stat (clock ticks, dead threads included) is
+    printed beside it as a cross-check;
+  * wake-ups: voluntary_ctxt_switches of /proc/PID/task/*/status summed over the threads, per
+    second, on the running clock, the title screen, the quit prompt, and (terminal) in a
+    terminal of 10 x 4 cells;
+  * colon onset and on-time: a run with --record DIR; each frame's name holds the local time,
+    to the millisecond, at which it was presented; the colon is read from the PNG at the upper
+    and lower dot centres; onset = colon-on frame - the instant at which the rounded second
+    changed (fraction .500), on-time = colon-off frame - colon-on frame; then keys 1 and 9;
+  * --snapshot: user+system time of the whole process from wait4().
+
+Prints a table and exits 1 when a target is missed (2 when the measurement itself failed).
+Only the Python 3 standard library is used.
+"""
+
+import argparse
+import math
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+TICKS = os.sysconf("SC_CLK_TCK")
+
+CPU_TARGET = 0.1          # percent of one core
+WAKE_TARGET = 3.0         # voluntary context switches a second
+ONSET_TARGET_MS = 2.0
+ONTIME_TARGET_MS = 2.0
+SNAPSHOT_TARGET_MS = 50.0
+PASSES_PER_SECOND = 2_400_000
+PASSES_PER_KEY = 240_000
+
+
+class MeasureError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- /proc readings
+
+def sample(pid):
+    """Sums over the threads of pid: ns on a processor, voluntary and involuntary switches."""
+    base = f"/proc/{pid}"
+    run_ns = 0
+    vol = invol = 0
+    tids = []
+    have_schedstat = True
+    try:
+        for tid in os.listdir(f"{base}/task"):
+            try:
+                with open(f"{base}/task/{tid}/status") as f:
+                    for line in f:
+                        if line.startswith("voluntary_ctxt_switches:"):
+                            vol += int(line.split()[1])
+                        elif line.startswith("nonvoluntary_ctxt_switches:"):
+                            invol += int(line.split()[1])
+                try:
+                    with open(f"{base}/task/{tid}/schedstat") as f:
+                        run_ns += int(f.read().split()[0])
+                except OSError:
+                    have_schedstat = False
+                tids.append(tid)
+            except (OSError, ValueError):
+                pass  # the thread ended while it was read
+        with open(f"{base}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        # fields[0] is the state (field 3); utime and stime are fields 14 and 15.
+        ticks = int(fields[11]) + int(fields[12])
+    except OSError as e:
+        raise MeasureError(f"process {pid} is gone ({e})")
+    return {"t": time.monotonic(), "ns": run_ns if have_schedstat else None, "ticks": ticks,
+            "vol": vol, "invol": invol, "tids": sorted(tids)}
+
+
+def measure(pid, seconds):
+    a = sample(pid)
+    time.sleep(seconds)
+    b = sample(pid)
+    span = b["t"] - a["t"]
+    if a["ns"] is not None and b["ns"] is not None:
+        cpu_s = (b["ns"] - a["ns"]) / 1e9
+    else:
+        cpu_s = (b["ticks"] - a["ticks"]) / TICKS
+    return {
+        "span": span,
+        "cpu_pct": 100.0 * cpu_s / span,
+        "cpu_ms": cpu_s * 1000.0,
+        "tick_ms": (b["ticks"] - a["ticks"]) * 1000.0 / TICKS,
+        "wakes": (b["vol"] - a["vol"]) / span,
+        "invol": (b["invol"] - a["invol"]) / span,
+        "threads": len(b["tids"]),
+        "threads_changed": a["tids"] != b["tids"],
+    }
+
+
+# ---------------------------------------------------------------- the backends
+
+def wait_alive(proc_or_pid, what):
+    pid = proc_or_pid if isinstance(proc_or_pid, int) else proc_or_pid.pid
+    if not os.path.exists(f"/proc/{pid}"):
+        raise MeasureError(f"{what}: the program is not running")
+    with open(f"/proc/{pid}/stat") as f:
+        if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+            raise MeasureError(f"{what}: the program has ended")
+
+
+class Headless:
+    name = "headless"
+    build_seconds = 0.5   # headless does not pace the build
+
+    def __init__(self, binary, extra, work):
+        self.work = work
+        r, self.w = os.pipe()
+        self.err = open(os.path.join(work, "headless.err"), "wb")
+        self.proc = subprocess.Popen([binary, "--headless", *extra], stdin=r,
+                                     stdout=subprocess.DEVNULL, stderr=self.err, cwd=work)
+        os.close(r)
+        self.pid = self.proc.pid
+
+    KEYS = {"space": b" ", "Escape": b"\x1b", "y": b"y", "n": b"n"}
+
+    def send(self, key):
+        os.write(self.w, self.KEYS.get(key, key.encode()))
+
+    def stop(self):
+        return stop_child(self.proc, self)
+
+    def cleanup(self):
+        try:
+            os.close(self.w)
+        except OSError:
+            pass
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.err.close()
+
+
+def stop_child(proc, runner):
+    """Ends the run the way the user does: ESC, then y at the prompt. Returns the status."""
+    try:
+        runner.send("Escape")
+        time.sleep(1.0)
+        runner.send("y")
+        return proc.wait(timeout=10)
+    except (subprocess.TimeoutExpired, OSError):
+        proc.send_signal(signal.SIGTERM)
+        try:
+            return proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            return proc.wait()
+
+
+class Terminal:
+    name = "terminal"
+    build_seconds = 3.5
+
+    def __init__(self, binary, extra, work, cols=100, rows=40):
+        self.sock = f"clxbench-{os.getpid()}-{id(self)}"
+        cmd = " ".join(shquote(a) for a in [binary, "--terminal", *extra])
+        cmd = f"cd {shquote(work)} && exec {cmd} 2>{shquote(os.path.join(work, 'terminal.err'))}"
+        self.tmux("new-session", "-d", "-s", "clx", "-x", str(cols), "-y", str(rows), cmd)
+        out = self.tmux("display-message", "-p", "-t", "clx", "#{pane_pid}", capture=True)
+        self.pid = int(out.strip())
+
+    def tmux(self, *args, capture=False):
+        r = subprocess.run(["tmux", "-L", self.sock, "-f", "/dev/null", *args],
+                           stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        if r.returncode != 0 and args[0] != "kill-server":
+            raise MeasureError(f"tmux {args[0]}: {r.stderr.strip()}")
+        return r.stdout
+
+    KEYS = {"space": "Space", "Escape": "Escape"}
+
+    def send(self, key):
+        self.tmux("send-keys", "-t", "clx", self.KEYS.get(key, key))
+
+    def resize(self, cols, rows):
+        self.tmux("resize-window", "-t", "clx", "-x", str(cols), "-y", str(rows))
+
+    def stop(self):
+        self.send("Escape")
+        time.sleep(1.0)
+        self.send("y")
+        for _ in range(100):
+            if not os.path.exists(f"/proc/{self.pid}"):
+                return 0
+            time.sleep(0.1)
+        os.kill(self.pid, signal.SIGTERM)
+        return None
+
+    def cleanup(self):
+        if os.path.exists(f"/proc/{self.pid}"):
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except OSError:
+                pass
+        self.tmux("kill-server")
+
+
+class Window:
+    name = "window"
+    build_seconds = 4.0
+
+    def __init__(self, binary, extra, work):
+        self.xvfb = None
+        self.proc = None
+        self.xlog = self.err = None
+        try:
+            self.start(binary, extra, work)
+        except BaseException:
+            self.cleanup()
+            raise
+
+    def start(self, binary, extra, work):
+        rfd, wfd = os.pipe()
+        self.xlog = open(os.path.join(work, "xvfb.log"), "wb")
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(wfd,), stdout=self.xlog, stderr=self.xlog)
+        os.close(wfd)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(rfd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(rfd)
+        if not number.strip():
+            raise MeasureError("Xvfb gave no display number")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.err = open(os.path.join(work, "window.err"), "wb")
+        self.proc = subprocess.Popen([binary, "--window", *extra], env=self.env, cwd=work,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=self.err)
+        self.pid = self.proc.pid
+        r = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--name", "^Chronoluminax$"],
+                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        wids = r.stdout.split()
+        if not wids:
+            raise MeasureError("no window titled Chronoluminax appeared")
+        self.wid = wids[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+    def send(self, key):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+    def stop(self):
+        return stop_child(self.proc, self)
+
+    def cleanup(self):
+        for p in (self.proc, self.xvfb):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        for f in (self.xlog, self.err):
+            if f is not None:
+                f.close()
+
+
+def shquote(s):
+    return "'" + s.replace("'", "'\\''") + "'"
+
+
+BACKENDS = {"window": Window, "terminal": Terminal, "headless": Headless}
+
+
+# ---------------------------------------------------------------- PNG frames
+
+def png_pixels(path, points):
+    """The brightness (0-255) at each (x, y) of points in a PNG (non-interlaced)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise MeasureError(f"{path}: not a PNG")
+    pos = 8
+    idat = []
+    palette = None
+    while pos < len(data):
+        (n,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [body[i:i + 3] for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+    if interlace:
+        raise MeasureError(f"{path}: interlaced PNG")
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype]
+    bits = channels * depth
+    stride = (width * bits + 7) // 8
+    bpp = max(1, bits // 8)
+    raw = zlib.decompress(b"".join(idat))
+    last_row = max(y for _, y in points)
+    prev = bytearray(stride)
+    rows = []
+    for y in range(last_row + 1):
+        start = y * (stride + 1)
+        ftype = raw[start]
+        row = bytearray(raw[start + 1:start + 1 + stride])
+        if ftype == 1:
+            for i in range(bpp, stride):
+                row[i] = (row[i] + row[i - bpp]) & 255
+        elif ftype == 2:
+            for i in range(stride):
+                row[i] = (row[i] + prev[i]) & 255
+        elif ftype == 3:
+            for i in range(stride):
+                left = row[i - bpp] if i >= bpp else 0
+                row[i] = (row[i] + ((left + prev[i]) >> 1)) & 255
+        elif ftype == 4:
+            for i in range(stride):
+                a = row[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                row[i] = (row[i] + pred) & 255
+        rows.append(row)
+        prev = row
+    out = []
+    for x, y in points:
+        row = rows[y]
+        bit = x * bits
+        if depth < 8:
+            v = (row[bit // 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1)
+            first = v
+        else:
+            first = row[bit // 8]
+        if ctype == 3:
+            rgb = palette[first]
+            out.append(max(rgb))
+        elif depth < 8:
+            out.append(first * 255 // ((1 << depth) - 1))
+        else:
+            out.append(max(row[bit // 8:bit // 8 + min(channels, 3)]))
+    return out
+
+
+FRAME_NAME = re.compile(r"frame-(\d+)-(\d\d)\.(\d\d)\.(\d\d)\.(\d\d\d)\.png$")
+DOT_Y = (81, 117)
+
+
+def colon_x_for(rounded_seconds):
+    """The colon's x on the face showing this rounded time of day (seconds from midnight)."""
+    hour = int(rounded_seconds // 3600) % 24 % 12
+    hour = 12 if hour == 0 else hour
+    return 250 if hour < 10 else 319
+
+
+def colon_lit(path, rounded_seconds):
+    x = colon_x_for(rounded_seconds)
+    pts = [(x, DOT_Y[0]), (x - 5, DOT_Y[0]), (x + 5, DOT_Y[0]),
+           (x, DOT_Y[1]), (x - 5, DOT_Y[1]), (x + 5, DOT_Y[1])]
+    return all(v > 127 for v in png_pixels(path, pts))
+
+
+def read_frames(directory, not_before):
+    """(time of day in whole ms, unwrapped over midnight, path) for every frame, in order."""
+    frames = []
+    for name in os.listdir(directory):
+        m = FRAME_NAME.match(name)
+        if m:
+            n = int(m.group(1))
+            t = ((int(m.group(2)) * 60 + int(m.group(3))) * 60 + int(m.group(4))) * 1000 + int(m.group(5))
+            frames.append((n, t, os.path.join(directory, name)))
+    frames.sort()
+    out = []
+    day = 0
+    last = None
+    for _, t, path in frames:
+        if last is not None and t + day < last - 43_200_000:
+            day += 86_400_000
+        last = t + day
+        out.append((t + day, path))
+    return [f for f in out if f[0] >= not_before]
+
+
+def analyse(directory, clock_start, key_marks):
+    """Colon flashes of a recorded run. clock_start: time of day (s) at which the clock was
+    started; key_marks: [(time of day, holdCount passes)] from which on a hold applies.
+    Frame times are whole milliseconds (the recorder truncates), so every figure is too."""
+    clock_start = int(clock_start * 1000)
+    key_marks = [(int(at * 1000), p) for at, p in key_marks]
+    frames = read_frames(directory, clock_start)
+    flashes = []   # (on time, off time or None, rounded second)
+    lit_prev = None
+    on_t = None
+    for t, path in frames:
+        rounded = (t + 500) // 1000
+        lit = colon_lit(path, rounded)
+        if lit and lit_prev is False:
+            on_t = t
+            flashes.append([t, None, rounded])
+        elif lit_prev and not lit and on_t is not None and flashes:
+            flashes[-1][1] = t
+            on_t = None
+        lit_prev = lit
+    # The first flash after the clock starts may light at once, mid-second: leave it out.
+    flashes = [f for f in flashes if f[0] >= clock_start + 1500]
+    onsets = []
+    for on, off, rounded in flashes:
+        # The rounded second changed at the last instant whose fraction was .500.
+        onsets.append((on - 500) % 1000)
+    counts = {}
+    for _, _, rounded in flashes:
+        counts[rounded] = counts.get(rounded, 0) + 1
+    skipped = doubled = 0
+    if counts:
+        first, last = min(counts), max(counts)
+        for s in range(first, last + 1):
+            c = counts.get(s, 0)
+            if c == 0:
+                skipped += 1
+            elif c > 1:
+                doubled += c - 1
+    ontimes = {}   # passes -> [error ms]
+    for on, off, _ in flashes:
+        if off is None:
+            continue
+        passes = None
+        for at, p in key_marks:
+            # A key is read at the next poll after it is typed; the flash that follows a
+            # key by less than a second may still have the earlier hold.
+            if on >= at + 1200:
+                passes = p
+            elif on >= at:
+                passes = None
+        if passes is None:
+            continue
+        want = passes * 1000 // PASSES_PER_SECOND
+        ontimes.setdefault(passes, []).append((off - on) - want)
+    seconds = (max(counts) - min(counts) + 1) if counts else 0
+    return {"flashes": len(flashes), "seconds": seconds, "onsets": onsets,
+            "skipped": skipped, "doubled": doubled, "ontimes": ontimes, "frames": len(frames)}
+
+
+def time_of_day():
+    now = time.time()
+    lt = time.localtime(now)
+    return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (now % 1.0)
+
+
+# ---------------------------------------------------------------- runs
+
+class Table:
+    def __init__(self):
+        self.rows = []
+        self.missed = False
+
+    def add(self, what, backend, figure, target, ok):
+        if ok is False:
+            self.missed = True
+        self.rows.append((what, backend, figure, target, "-" if ok is None else ("pass" if ok else "FAIL")))
+
+    def show(self, out=sys.stdout):
+        heads = ("what", "backend", "figure", "target", "result")
+        widths = [max(len(h), *(len(r[i]) for r in self.rows)) if self.rows else len(h)
+                  for i, h in enumerate(heads)]
+        def line(cells):
+            return "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+        print(line(heads), file=out)
+        print("|" + "|".join("-" * (w + 2) for w in widths) + "|", file=out)
+        for r in self.rows:
+            print(line(r), file=out)
+
+
+def log(msg):
+    print(f"[{time.strftime('%H:%M:%S')}] {msg}", file=sys.stderr, flush=True)
+
+
+def wake_row(table, what, backend, m):
+    note = f"{m['wakes']:.2f}/s over {m['span']:.0f} s ({m['threads']} threads)"
+    if m["threads_changed"]:
+        note += ", threads came or went"
+    table.add(f"wake-ups, {what}", backend, note, f"<= {WAKE_TARGET:g}/s", m["wakes"] <= WAKE_TARGET)
+
+
+def run_load(binary, backend, args, table, work):
+    """Processor time and wake-ups of one backend: title screen, clock, small terminal, prompt."""
+    cls = BACKENDS[backend]
+    runner = cls(binary, [], work)
+    try:
+        time.sleep(cls.build_seconds)
+        wait_alive(runner.pid, f"{backend} title")
+        log(f"{backend}: title screen, {args.state_seconds} s")
+        m = measure(runner.pid, args.state_seconds)
+        wake_row(table, "title screen", backend, m)
+        table.add("processor, title screen", backend, f"{m['cpu_pct']:.3f} %", "(info)", None)
+
+        runner.send("space")
+        time.sleep(2.0)
+        wait_alive(runner.pid, f"{backend} clock")
+        log(f"{backend}: running clock, {args.seconds} s")
+        m = measure(runner.pid, args.seconds)
+        table.add("processor, running clock", backend,
+                  f"{m['cpu_pct']:.3f} % ({m['cpu_ms']:.1f} ms in {m['span']:.0f} s; ticks {m['tick_ms']:.0f} ms)",
+                  f"<= {CPU_TARGET:g} %", m["cpu_pct"] <= CPU_TARGET)
+        wake_row(table, "running clock", backend, m)
+
+        if backend == "terminal":
+            runner.resize(10, 4)
+            time.sleep(1.5)
+            log(f"{backend}: 10 x 4 terminal, {args.state_seconds} s")
+            m = measure(runner.pid, args.state_seconds)
+            wake_row(table, "terminal 10x4", backend, m)
+            table.add("processor, terminal 10x4", backend, f"{m['cpu_pct']:.3f} %", "(info)", None)
+            runner.resize(100, 40)
+            time.sleep(1.5)
+
+        runner.send("Escape")
+        time.sleep(2.0)
+        wait_alive(runner.pid, f"{backend} quit prompt")
+        log(f"{backend}: quit prompt, {args.state_seconds} s")
+        m = measure(runner.pid, args.state_seconds)
+        wake_row(table, "quit prompt", backend, m)
+        table.add("processor, quit prompt", backend, f"{m['cpu_pct']:.3f} %", "(info)", None)
+
+        runner.send("y")
+        status = None
+        if hasattr(runner, "proc"):
+            try:
+                status = runner.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                status = "still running"
+        else:
+            for _ in range(100):
+                if not os.path.exists(f"/proc/{runner.pid}"):
+                    status = 0
+                    break
+                time.sleep(0.1)
+            else:
+                status = "still running"
+        table.add("ends on ESC y", backend, f"status {status}", "status 0", status == 0)
+    finally:
+        runner.cleanup()
+
+
+def run_onset(binary, backend, args, work, results):
+    rec = os.path.join(work, f"frames-{backend}")
+    cls = BACKENDS[backend]
+    runner = None
+    try:
+        runner = cls(binary, ["--record", rec], work)
+        time.sleep(cls.build_seconds + (1.5 if backend == "headless" else 0))
+        runner.send("space")
+        start = time_of_day()
+        marks = [(start, 1_200_000)]
+        t0 = time.monotonic()
+        log(f"{backend}: recording {args.onset_seconds} s of clock with key 5's on-time")
+        time.sleep(args.onset_seconds)
+        for key in (1, 9):
+            runner.send(str(key))
+            marks.append((time_of_day(), PASSES_PER_KEY * key))
+            time.sleep(args.key_seconds)
+        wait_alive(runner.pid, f"{backend} recording")
+        cpu = sample(runner.pid)
+        elapsed = time.monotonic() - t0
+        runner.stop()
+        results[backend] = {"analysis": analyse(rec, start, marks), "elapsed": elapsed,
+                            "ticks": cpu["ticks"]}
+    except Exception as e:  # reported in the table
+        results[backend] = {"error": str(e)}
+    finally:
+        if runner is not None:
+            runner.cleanup()
+        if not args.keep:
+            shutil.rmtree(rec, ignore_errors=True)
+
+
+def onset_rows(table, backend, res, args):
+    if "error" in res:
+        table.add("colon onset", backend, f"not measured: {res['error']}", f"<= {ONSET_TARGET_MS:g} ms", False)
+        return
+    a = res["analysis"]
+    if not a["onsets"]:
+        table.add("colon onset", backend, f"no flashes found in {a['frames']} frames",
+                  f"<= {ONSET_TARGET_MS:g} ms", False)
+        return
+    worst = max(a["onsets"])
+    mean = sum(a["onsets"]) / len(a["onsets"])
+    over = sum(1 for o in a["onsets"] if o > ONSET_TARGET_MS or o < 0)
+    table.add("colon onset", backend,
+              f"max {worst:.0f} ms, mean {mean:.2f} ms, {over} over, {len(a['onsets'])} flashes",
+              f"<= {ONSET_TARGET_MS:g} ms", over == 0)
+    table.add("seconds skipped / doubled", backend,
+              f"{a['skipped']} / {a['doubled']} in {a['seconds']} s", "0 / 0",
+              a["skipped"] == 0 and a["doubled"] == 0)
+    for passes, want_key in ((1_200_000, 5), (240_000, 1), (2_160_000, 9)):
+        errs = a["ontimes"].get(passes, [])
+        target = f"{passes / PASSES_PER_SECOND:.1f} s +- {ONTIME_TARGET_MS:g} ms"
+        if not errs:
+            table.add(f"colon on-time, key {want_key}", backend, "no flashes", target, False)
+            continue
+        worst = max(errs, key=abs)
+        mean = sum(errs) / len(errs)
+        table.add(f"colon on-time, key {want_key}", backend,
+                  f"worst {worst:+.0f} ms, mean {mean:+.2f} ms, {len(errs)} flashes",
+                  target, abs(worst) <= ONTIME_TARGET_MS)
+    table.add("processor with --record", backend,
+              f"{100.0 * res['ticks'] / TICKS / max(res['elapsed'], 1):.2f} % over the whole run (PNG writes included)",
+              "(info)", None)
+
+
+def run_snapshot(binary, table, work, runs=5):
+    worst = 0.0
+    for i in range(runs):
+        out = os.path.join(work, f"snap{i}.png")
+        pid = os.fork()
+        if pid == 0:
+            try:
+                fd = os.open(os.devnull, os.O_WRONLY)
+                os.dup2(fd, 1)
+                os.dup2(fd, 2)
+                os.execv(binary, [binary, "--snapshot", out, "--at", "10:08"])
+            finally:
+                os._exit(127)
+        _, status, usage = os.wait4(pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0 or not os.path.exists(out):
+            table.add("--snapshot processor time", "snapshot", f"run failed (status {status})",
+                      f"< {SNAPSHOT_TARGET_MS:g} ms", False)
+            return
+        worst = max(worst, (usage.ru_utime + usage.ru_stime) * 1000.0)
+    table.add("--snapshot processor time", "snapshot", f"{worst:.1f} ms (worst of {runs})",
+              f"< {SNAPSHOT_TARGET_MS:g} ms", worst < SNAPSHOT_TARGET_MS)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("binary", nargs="?", default=os.environ.get("CLX_BIN", os.path.join(REPO, "build/release/chronoluminax")))
+    p.add_argument("--seconds", type=float, default=60, help="span of the running-clock measurement (60); 0: no load runs")
+    p.add_argument("--state-seconds", type=float, default=10,
+                   help="span on the title screen, the quit prompt and the 10x4 terminal (10)")
+    p.add_argument("--onset-seconds", type=float, default=600, help="recorded clock with key 5's on-time (600); 0: none")
+    p.add_argument("--key-seconds", type=float, default=30, help="recorded clock after key 1 and after key 9 (30 each)")
+    p.add_argument("--backend", default="all", choices=["all", *BACKENDS])
+    p.add_argument("--onset-backends", default=None,
+                   help="comma-separated backends for the recorded runs (default: those of --backend)")
+    p.add_argument("--keep", action="store_true", help="keep the work directory with the recorded frames")
+    args = p.parse_args()
+
+    binary = os.path.abspath(args.binary)
+    if not os.access(binary, os.X_OK):
+        print(f"measure: no program at {binary} (give its path or set CLX_BIN)", file=sys.stderr)
+        return 2
+    backends = list(BACKENDS) if args.backend == "all" else [args.backend]
+    onset_backends = args.onset_backends.split(",") if args.onset_backends else backends
+    needs = {"window": ["Xvfb", "xdotool"], "terminal": ["tmux"], "headless": []}
+    table = Table()
+    work = tempfile.mkdtemp(prefix="clx-measure-")
+    try:
+        for b in backends if args.seconds > 0 else []:
+            missing = [t for t in needs[b] if shutil.which(t) is None]
+            if missing:
+                table.add("all", b, f"not measured: {', '.join(missing)} missing", "-", False)
+                continue
+            try:
+                d = os.path.join(work, b)
+                os.makedirs(d)
+                run_load(binary, b, args, table, d)
+            except MeasureError as e:
+                table.add("all", b, f"not measured: {e}", "-", False)
+        if args.onset_seconds > 0:
+            results = {}
+            threads = []
+            for b in onset_backends:
+                if any(shutil.which(t) is None for t in needs[b]):
+                    continue
+                d = os.path.join(work, "rec-" + b)
+                os.makedirs(d)
+                th = threading.Thread(target=run_onset, args=(binary, b, args, d, results))
+                th.start()
+                threads.append(th)
+            for th in threads:
+                th.join()
+            for b in onset_backends:
+                if b in results:
+                    onset_rows(table, b, results[b], args)
+        run_snapshot(binary, table, work)
+    finally:
+        if args.keep:
+            log(f"work directory kept: {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    table.show()
+    return 1 if table.missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

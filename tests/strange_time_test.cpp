@@ -1,0 +1,539 @@
+// Strange time on the simulated platform: the system clock set back and forward while the
+// clock runs, daylight-saving time and time-zone changes (the local time moves, the instant
+// runs on), a leap second, midnight, and a time source whose fields fail and then recover.
+//
+// Every presented frame of the clock is checked: the face box holds exactly the face of the
+// digits on show (whatever the colon's phase), the colon area holds exactly the colon or
+// exactly background, and the digits on show are those of the time read now, except for at
+// most a minute after the time has moved under the clock (the next minute update mends the
+// face). The run must reach its scripted end: a program that polls without letting time pass
+// is stopped by the platform's stall guard and fails the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "clock/clock.h"
+#include "frame/driver.h"
+#include "platform/simulated.h"
+#include "support/null_platform.h"
+
+namespace clx {
+namespace {
+
+using Sim = SimulatedPlatform;
+using Fault = Sim::TimeFault;
+constexpr std::int64_t S = Sim::Second;
+constexpr std::int64_t MS = Sim::Millisecond;
+constexpr std::int64_t Minute = 60 * S;
+constexpr std::int64_t Hour = 60 * Minute;
+
+constexpr int FaceTop = 15, FaceBottom = 184;
+// The colon area: both dots and the gap between them.
+constexpr int ColonHalfWidth = 10, ColonTop = 77, ColonBottom = 121;
+
+
+// The digits read_time gives for a local time.
+ClockDigits digits_read(const LocalTime& t) {
+    const TimeText text = format_rounded_time(t);
+    return digits_of(dial_hour(text.digit(1) * 10 + text.digit(2)), text.digit(4) * 10 + text.digit(5));
+}
+
+std::string digits_text(const ClockDigits& d) {
+    std::string s;
+    if (d.at(1) != 0) s += '1';
+    s += static_cast<char>('0' + d.at(2));
+    s += ':';
+    s += static_cast<char>('0' + d.at(3));
+    s += static_cast<char>('0' + d.at(4));
+    return s;
+}
+
+// Watches a run frame by frame; see the top of the file for what it checks.
+class FaceWatch : public RunObserver {
+public:
+    explicit FaceWatch(Sim& platform) : platform_(platform) {
+        DigitXTable xTable;
+        build_digit_images(ts_.screen, images_, xTable);
+        for (int x : {250, 319}) {
+            clear_screen(ts_.screen);
+            draw_colon(ts_.screen, x);
+            (x == 250 ? colon250_ : colon319_) = std::make_unique<Surface>(ts_.screen.surface);
+        }
+    }
+
+    // The digits on show are held to the time only from this elapsed time on (while the
+    // source fails, only the face's own consistency is checked).
+    void expect_time_from(std::int64_t elapsed) { expectFrom_ = elapsed; }
+    void ends_at(std::int64_t elapsed) { endTime_ = elapsed; }
+
+    void at(RunMoment what, const Screen& screen, const ClockRecords& records) override {
+        screen_ = &screen;
+        records_ = &records;
+        if (what == RunMoment::ClockStarted || what == RunMoment::MinuteUpdated) inClock_ = true;
+        if (what == RunMoment::QuitAsked || what == RunMoment::Finished) inClock_ = false;
+        if (what == RunMoment::MinuteUpdated) {
+            updates.push_back(platform_.elapsed());
+            digits_at_update.push_back(records.face.digits);
+        }
+    }
+
+    void frame(const Surface& s, std::int64_t elapsed) {
+        // The last frame of a run is the cleared screen of its end.
+        if (!inClock_ || elapsed >= endTime_) return;
+        ++frames;
+        if (screen_->typeAhead.size() > KeyBuffer::Capacity) note(elapsed, "type-ahead beyond its capacity");
+        const ClockFace& face = records_->face;
+        if (!(face.digits == shownDigits_ && face.colonX == shownColonX_)) fresh_for(face);
+        // The face box, outside the colon area, is the fresh face of the digits on show.
+        bool sameFace = true;
+        const auto row = [](const Surface& surface, int y, int x) {
+            return surface.pixels.data() + static_cast<std::ptrdiff_t>(y * ScreenWidth + x);
+        };
+        const int left = face.colonX - ColonHalfWidth, right = face.colonX + ColonHalfWidth + 1;
+        for (int y = FaceTop; y <= FaceBottom && sameFace; ++y) {
+            if (y < ColonTop || y > ColonBottom) {
+                sameFace = std::memcmp(row(s, y, 0), row(*fresh_, y, 0), ScreenWidth) == 0;
+            } else {
+                sameFace = std::memcmp(row(s, y, 0), row(*fresh_, y, 0), static_cast<std::size_t>(left)) == 0 &&
+                           std::memcmp(row(s, y, right), row(*fresh_, y, right),
+                                       static_cast<std::size_t>(ScreenWidth - right)) == 0;
+            }
+        }
+        if (!sameFace) note(elapsed, "the face box is not the face of " + digits_text(face.digits));
+        // The colon area is exactly the colon or exactly background.
+        const Surface& colon = face.colonX == 250 ? *colon250_ : *colon319_;
+        bool isColon = true, isBackground = true;
+        for (int y = ColonTop; y <= ColonBottom; ++y) {
+            for (int x = face.colonX - ColonHalfWidth; x <= face.colonX + ColonHalfWidth; ++x) {
+                if (s.at(x, y) != colon.at(x, y)) isColon = false;
+                if (s.at(x, y) != 0) isBackground = false;
+            }
+        }
+        if (!isColon && !isBackground) note(elapsed, "the colon is half drawn");
+        // A flash presents the drawn colon and then holds: the frame before a pause.
+        if (platform_.pauses() > pauses_) {
+            flashes.push_back(lastElapsed_);
+            if (!colonLit_) note(lastElapsed_, "a flash without the colon");
+        }
+        pauses_ = platform_.pauses();
+        lastElapsed_ = elapsed;
+        colonLit_ = isColon;
+        // The digits on show against the time read now.
+        if (elapsed < expectFrom_) {
+            wrongSince_ = -1;
+            return;
+        }
+        const bool onTime = face.digits == digits_read(platform_.local_time());
+        if (onTime && wrongSince_ >= 0) {
+            longestWrong = std::max(longestWrong, elapsed - wrongSince_);
+            wrongSince_ = -1;
+        } else if (!onTime && wrongSince_ < 0) {
+            wrongSince_ = elapsed;
+        }
+        lastFrame_ = elapsed;
+    }
+
+    // Closes the account at the end of the run.
+    void finish() {
+        if (wrongSince_ >= 0) {
+            longestWrong = std::max(longestWrong, lastFrame_ - wrongSince_);
+            wrongAtEnd = true;
+        }
+    }
+
+    // Flash starts within [from, to).
+    [[nodiscard]] long flashes_between(std::int64_t from, std::int64_t to) const {
+        return std::count_if(flashes.begin(), flashes.end(),
+                             [&](std::int64_t t) { return t >= from && t < to; });
+    }
+    // The longest time without a flash within [from, to), and where it began.
+    [[nodiscard]] std::int64_t longest_flash_gap(std::int64_t from, std::int64_t to,
+                                                 std::int64_t* began = nullptr) const {
+        std::int64_t longest = 0, last = from, start = from;
+        for (std::int64_t t : flashes) {
+            if (t < from || t >= to) continue;
+            if (t - last > longest) {
+                longest = t - last;
+                start = last;
+            }
+            last = t;
+        }
+        if (to - last > longest) {
+            longest = to - last;
+            start = last;
+        }
+        if (began != nullptr) *began = start;
+        return longest;
+    }
+
+    void note(std::int64_t elapsed, const std::string& problem) {
+        if (++problems <= 10) {
+            report << "at " << elapsed / MS << " ms (" << format_rounded_time(platform_.local_time()).view()
+                   << "): " << problem << '\n';
+        }
+    }
+
+    long frames = 0;
+    std::vector<std::int64_t> flashes;
+    std::vector<std::int64_t> updates;
+    std::vector<ClockDigits> digits_at_update;
+    std::int64_t longestWrong = 0;
+    bool wrongAtEnd = false;
+    int problems = 0;
+    std::ostringstream report;
+
+private:
+    void fresh_for(const ClockFace& face) {
+        clear_screen(ts_.screen);
+        ClockFace f;
+        DigitXTable xTable;
+        layout_face(face.digits, f, xTable);
+        redraw_positions(ts_.screen, 1, f, xTable, images_);
+        fresh_ = std::make_unique<Surface>(ts_.screen.surface);
+        shownDigits_ = face.digits;
+        shownColonX_ = face.colonX;
+        if (f.colonX != face.colonX) note(platform_.elapsed(), "the colon is not where the digits put it");
+    }
+
+    Sim& platform_;
+    testing::TestScreen ts_;
+    DigitImageSet images_{};
+    std::unique_ptr<Surface> colon250_, colon319_, fresh_;
+    ClockDigits shownDigits_{{-1, -1, -1, -1}};
+    int shownColonX_ = -1;
+    const Screen* screen_ = nullptr;
+    const ClockRecords* records_ = nullptr;
+    bool inClock_ = false;
+    bool colonLit_ = false;
+    std::int64_t pauses_ = 0;
+    std::int64_t lastElapsed_ = 0;
+    std::int64_t expectFrom_ = 0;
+    std::int64_t endTime_ = Sim::Never;
+    std::int64_t wrongSince_ = -1;
+    std::int64_t lastFrame_ = 0;
+};
+
+// One run: the clock starts at once (a key waits when the title comes) at startOfDay, the
+// script is applied, and the run ends at `end`.
+struct ClockRun {
+    explicit ClockRun(std::int64_t startOfDay) : platform(std::make_unique<Sim>(startOfDay, 16)) {
+        watch = std::make_unique<FaceWatch>(*platform);
+        platform->set_observer([w = watch.get()](const Surface& s, std::int64_t t) { w->frame(s, t); });
+        platform->type_at(0, KeyText::character(' '));
+    }
+    void go(std::int64_t end) {
+        platform->end_at(end);
+        watch->ends_at(end);
+        run_program(*platform, watch.get());
+        watch->finish();
+    }
+    std::unique_ptr<Sim> platform;
+    std::unique_ptr<FaceWatch> watch;
+};
+
+struct CaseName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
+        return p.param.name;
+    }
+};
+
+// ---- the system clock set while the clock runs ----
+
+struct JumpCase {
+    const char* name;
+    std::int64_t start;   // time of day at elapsed 0
+    std::int64_t at;      // elapsed time of the jump
+    std::int64_t offset;  // the jump
+};
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
+
+class ClockSetTest : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(ClockSetTest, TheFaceIsRightAgainWithinAMinuteAndTheColonGoesOn) {
+    const JumpCase& c = GetParam();
+    ClockRun run(c.start);
+    run.platform->jump_clock_at(c.at, c.offset);
+    // An ignored key just after the jump: the clock looks at the time then too.
+    run.platform->type_at(c.at + 130 * MS, KeyText::character('x'));
+    const std::int64_t end = c.at + 3 * Minute;
+    run.go(end);
+    const FaceWatch& w = *run.watch;
+
+    EXPECT_TRUE(run.platform->ended_by_request());
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    // The face may show the old time until the next minute update, never longer.
+    EXPECT_LE(w.longestWrong, Minute + S / 2);
+    EXPECT_FALSE(w.wrongAtEnd);
+    // After the jump, minute updates come once a minute of the new time.
+    const auto after = std::count_if(w.updates.begin(), w.updates.end(),
+                                     [&](std::int64_t t) { return t > c.at; });
+    EXPECT_GE(after, 2);
+    EXPECT_LE(after, 4);
+    // The colon flashes on: no second without a flash, before or after the jump.
+    std::int64_t gapAt = 0;
+    EXPECT_LE(w.longest_flash_gap(S, end - S, &gapAt), 3 * S / 2) << "from " << gapAt / MS << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jumps, ClockSetTest,
+    ::testing::Values(
+        JumpCase{"BackAnHour", Sim::time_of_day(10, 20, 30), 15 * S, -Hour},
+        JumpCase{"BackAnHourAcrossTen", Sim::time_of_day(10, 0, 40), 30 * S, -Hour},
+        JumpCase{"ForwardADay", Sim::time_of_day(15, 44, 12), 20 * S, Sim::Day},
+        JumpCase{"ForwardADayAndThreeHours", Sim::time_of_day(9, 17, 5), 20 * S, Sim::Day + 3 * Hour + 13 * Minute},
+        JumpCase{"BackFiveMinutesTo959", Sim::time_of_day(10, 2, 20), 10 * S, -5 * Minute},
+        JumpCase{"ForwardTo1AcrossTheLayout", Sim::time_of_day(12, 30, 0), 5 * S, 40 * Minute + 7 * S},
+        JumpCase{"BackDuringAHold", Sim::time_of_day(4, 4, 4), 10 * S + 800 * MS, -2 * Hour - 17 * S},
+        JumpCase{"BackRightAfterAnUpdate", Sim::time_of_day(7, 59, 55), 5 * S + 600 * MS, -3 * Hour - 2 * S},
+        JumpCase{"ForwardIntoSecondZeroArmed", Sim::time_of_day(6, 10, 40), 2 * S + 700 * MS, 50 * Minute - 40 * S + 300 * MS},
+        JumpCase{"BackOneSecond", Sim::time_of_day(11, 59, 59), 900 * MS, -S},
+        JumpCase{"ToJustBeforeMidnight", Sim::time_of_day(13, 0, 0), 3 * S, Sim::time_of_day(10, 59, 56, 500)},
+        JumpCase{"BackAWeek", Sim::time_of_day(0, 0, 30), 40 * S, -7 * Sim::Day + 7 * Minute}),
+    CaseName{});
+
+// ---- the local time moves while the instant runs on ----
+
+struct ShiftCase {
+    const char* name;
+    std::int64_t start;
+    std::int64_t at;
+    std::int64_t offset;
+    ClockDigits after;  // the digits the first update after the shift shows
+};
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalShiftTest : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(LocalShiftTest, TheFaceFollowsTheLocalTime) {
+    const ShiftCase& c = GetParam();
+    ClockRun run(c.start);
+    run.platform->shift_local_time_at(c.at, c.offset);
+    const std::int64_t end = c.at + 2 * Minute + 30 * S;
+    run.go(end);
+    const FaceWatch& w = *run.watch;
+
+    EXPECT_TRUE(run.platform->ended_by_request());
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    EXPECT_LE(w.longestWrong, Minute + S / 2);
+    EXPECT_FALSE(w.wrongAtEnd);
+    EXPECT_LE(w.longest_flash_gap(S, end - S), 3 * S / 2);
+    // The first update after the shift brings the face to the local time.
+    const auto first = std::find_if(w.updates.begin(), w.updates.end(), [&](std::int64_t t) { return t > c.at; });
+    ASSERT_NE(first, w.updates.end());
+    EXPECT_LE(*first - c.at, Minute + S / 2);
+    EXPECT_EQ(digits_text(w.digits_at_update[static_cast<std::size_t>(first - w.updates.begin())]),
+              digits_text(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shifts, LocalShiftTest,
+    ::testing::Values(
+        // Summer time begins: at 02:00 the local time reads 03:00.
+        ShiftCase{"SummerTimeBegins", Sim::time_of_day(1, 59, 30), 30 * S, Hour, {{0, 3, 0, 1}}},
+        // Summer time ends: at 03:00 the local time reads 02:00 again.
+        ShiftCase{"SummerTimeEnds", Sim::time_of_day(2, 59, 30), 30 * S, -Hour, {{0, 2, 0, 1}}},
+        // Summer time ends at 01:00 local in some zones: the hour goes back from 1 to 12.
+        ShiftCase{"BackFromOneToTwelve", Sim::time_of_day(0, 59, 40), 20 * S, -Hour, {{1, 2, 0, 1}}},
+        // A new time zone half an hour off, in the middle of a minute.
+        ShiftCase{"ZonePlusFiveThirty", Sim::time_of_day(12, 34, 20), 7 * S, 5 * Hour + 30 * Minute, {{0, 6, 0, 5}}},
+        ShiftCase{"ZoneMinusNineFortyFive", Sim::time_of_day(23, 10, 3), 12 * S, -9 * Hour - 45 * Minute, {{0, 1, 2, 6}}}),
+    CaseName{});
+
+TEST(LocalShiftTest, SummerTimeShowsThreeOClockAtTheShift) {
+    // 01:59:58 -> at the shift the time reads 03:00:00 and the face follows at once, because
+    // the minute watch was armed and the reading is in the first seconds of a minute.
+    ClockRun run(Sim::time_of_day(1, 59, 40));
+    run.platform->shift_local_time_at(20 * S - 500 * MS, Hour);  // when 01:59:59.5 would read 02:00:00
+    run.go(2 * Minute);
+    const FaceWatch& w = *run.watch;
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    ASSERT_GE(w.updates.size(), 1U);
+    EXPECT_EQ(w.updates.front(), 20 * S - 500 * MS);
+    EXPECT_EQ(w.longestWrong, 0);
+}
+
+// ---- a leap second ----
+//
+// A reading of second 60 is the inserted second at the end of a minute. read_time takes it as
+// the last moment of second 59, so that, rounded, it already reads second 00 of the next
+// minute, as the half second before it did: the shown time holds at :00 for the extra second
+// and never steps back to :59. So the flashes stay one for each shown second, the minute
+// update comes once, at the usual moment, and :00 simply lasts two real seconds.
+
+struct LeapCase {
+    const char* name;
+    std::int64_t start;  // time of day at elapsed 0
+    std::int64_t at;     // elapsed time at which the local time reaches the minute
+};
+void PrintTo(const LeapCase& c, std::ostream* os) { *os << c.name; }
+
+class LeapSecondTest : public ::testing::TestWithParam<LeapCase> {};
+
+TEST_P(LeapSecondTest, SecondSixtyHoldsTheDisplay) {
+    const LeapCase& c = GetParam();
+    ClockRun run(c.start);
+    run.platform->leap_second_at(c.at);
+    // Keys during the leap second: each makes the clock look at the time again then.
+    for (std::int64_t ms : {100, 300, 480, 700, 950}) {
+        run.platform->type_at(c.at + ms * MS, KeyText::character('q'));
+    }
+    const std::int64_t end = c.at + 2 * Minute;
+    run.go(end);
+    const FaceWatch& w = *run.watch;
+
+    EXPECT_TRUE(run.platform->ended_by_request());
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    EXPECT_EQ(w.longestWrong, 0);
+    // From 3 s before to 3 s after the minute the shown seconds are :58, :59, :00 (held through
+    // the leap second), :01 and :02: five flashes in six real seconds, at their half seconds.
+    EXPECT_EQ(w.flashes_between(c.at - 3 * S, c.at + 3 * S), 5);
+    for (std::int64_t t : {c.at - 2500 * MS, c.at - 1500 * MS, c.at - 500 * MS, c.at + 1500 * MS, c.at + 2500 * MS}) {
+        EXPECT_EQ(w.flashes_between(t, t + 1), 1) << "no flash at " << (t - c.at) / MS << " ms";
+    }
+    // One minute update for the minute, at its usual moment, then the next a minute later.
+    const auto near = std::count_if(w.updates.begin(), w.updates.end(),
+                                    [&](std::int64_t t) { return t > c.at - 5 * S && t < c.at + 50 * S; });
+    EXPECT_EQ(near, 1);
+    EXPECT_TRUE(std::find(w.updates.begin(), w.updates.end(), c.at - 500 * MS) != w.updates.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaps, LeapSecondTest,
+    ::testing::Values(LeapCase{"AtMidnight", Sim::time_of_day(23, 59, 30), 30 * S},
+                      LeapCase{"AtOneInTheMorning", Sim::time_of_day(0, 59, 40), 20 * S},
+                      LeapCase{"OneDigitHourBegins", Sim::time_of_day(12, 59, 45), 15 * S},
+                      LeapCase{"HalfHourZone", Sim::time_of_day(5, 29, 50), 10 * S}),
+    CaseName{});
+
+TEST(LeapSecondTest, ReadTimeTakesSecondSixtyAsTheEndOfTheMinute) {
+    LocalTime t{23, 59, 60, 0, 0, 0};
+    EXPECT_EQ(format_rounded_time(t).view(), "00:00:00");
+    t.nanosecond = 600'000'000;
+    t.hundredths = 60;
+    EXPECT_EQ(format_rounded_time(t).view(), "00:00:00");
+    t = {9, 29, 60, 49, 490'000'000, 0};
+    EXPECT_EQ(format_rounded_time(t).view(), "09:30:00");
+    // The second before it is rounded as any other.
+    t = {9, 29, 59, 49, 490'000'000, 0};
+    EXPECT_EQ(format_rounded_time(t).view(), "09:29:59");
+}
+
+// ---- midnight ----
+
+TEST(MidnightTest, TwelveOClockAtTheHalfSecondBeforeMidnight) {
+    ClockRun run(Sim::time_of_day(23, 59, 30));
+    run.go(Minute + 10 * S);
+    const FaceWatch& w = *run.watch;
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    EXPECT_EQ(w.longestWrong, 0);
+    // 23:59:59.50 reads 00:00:00: the update comes then and shows 12:00.
+    ASSERT_EQ(w.updates.size(), 1U);
+    EXPECT_EQ(w.updates.front(), 29 * S + 500 * MS);
+    EXPECT_EQ(w.flashes_between(29 * S + 500 * MS, 29 * S + 501 * MS), 1);
+}
+
+TEST(MidnightTest, AClockSetToJustBeforeMidnightRollsOver) {
+    // Set to 23:59:59.50 late in a minute, the watch armed: the reading is 00:00:00 and the
+    // update comes at once, to 12:00.
+    ClockRun run(Sim::time_of_day(8, 15, 30));
+    run.platform->jump_clock_at(25 * S + 100 * MS,
+                                Sim::time_of_day(23, 59, 59, 500) - Sim::time_of_day(8, 15, 55, 100));
+    run.go(2 * Minute);
+    const FaceWatch& w = *run.watch;
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    EXPECT_EQ(w.longestWrong, 0);
+    EXPECT_TRUE(std::find(w.updates.begin(), w.updates.end(), 25 * S + 100 * MS) != w.updates.end());
+}
+
+// ---- a failing time source ----
+//
+// The fields of the local time can fail while the system clock's instant stays true (the
+// shape of a broken time-zone database): frozen at one reading, garbage (out of range,
+// negative, huge, the fraction of the second too), or a random time of day at every reading.
+// The clock keeps running on whatever it reads: read_time brings every field into range, so
+// the face always shows some well-formed time; the clock never waits longer than a second
+// between looks at the time nor polls without waiting; and once the source is sound again the
+// face is right from the next minute update on.
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class TimeFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(TimeFaultTest, TheClockRunsOnAndRecovers) {
+    const FaultCase& c = GetParam();
+    constexpr std::int64_t from = 40 * S + 250 * MS, until = from + 5 * Minute;
+    ClockRun run(Sim::time_of_day(9, 58, 0));
+    run.platform->fault_time_at(from, c.fault);
+    run.platform->fault_time_at(until, Fault::None);
+    // Keys while the source fails still work: the hold is set, and an ESC and n restart the
+    // clock.
+    run.platform->type_at(from + 20 * S, KeyText::character('2'));
+    run.platform->type_at(from + 2 * Minute, KeyText::character(keys::Escape));
+    run.platform->type_at(from + 2 * Minute + S, KeyText::character('n'));
+    run.watch->expect_time_from(until);
+
+    const std::int64_t end = until + 2 * Minute;
+    // Count the readings of the time during the fault, through the frame log's elapsed times.
+    std::int64_t readsAtFrom = -1, readsAtUntil = -1;
+    std::int64_t lastFrame = 0, longestFrameGap = 0;
+    run.platform->set_observer([&](const Surface& s, std::int64_t t) {
+        run.watch->frame(s, t);
+        if (readsAtFrom < 0 && t >= from) readsAtFrom = run.platform->time_reads();
+        if (readsAtUntil < 0 && t >= until) readsAtUntil = run.platform->time_reads();
+        if (t > from && t < until) longestFrameGap = std::max(longestFrameGap, t - lastFrame);
+        lastFrame = t;
+    });
+    run.go(end);
+    const FaceWatch& w = *run.watch;
+
+    EXPECT_TRUE(run.platform->ended_by_request());
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    // Recovered: right from the first minute update after the source came back.
+    EXPECT_LE(w.longestWrong, Minute + S / 2);
+    EXPECT_FALSE(w.wrongAtEnd);
+    EXPECT_LE(w.longest_flash_gap(until + 2 * S, end - S), 3 * S / 2);
+    // No busy polling while the source failed, and a look at least once a second.
+    ASSERT_GE(readsAtFrom, 0);
+    ASSERT_GE(readsAtUntil, 0);
+    EXPECT_LT(readsAtUntil - readsAtFrom, 50 * 5 * 60) << "readings of the time during 5 minutes";
+    EXPECT_LE(longestFrameGap, S + S / 10);
+    EXPECT_EQ(run.platform->keys_dropped(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TimeFaultTest,
+                         ::testing::Values(FaultCase{"Frozen", Fault::Frozen},
+                                           FaultCase{"Garbage", Fault::Garbage},
+                                           FaultCase{"Random", Fault::Random}),
+                         CaseName{});
+
+TEST(TimeFaultTest, ReadTimeGivesWellFormedTextForAnyFields) {
+    const std::vector<LocalTime> broken = {
+        {-5, 30, 10, 0, 0, 0},     {24, 0, 0, 0, 0, 0},       {99, 99, 99, 99, 0, 0},
+        {12, -1, 61, -7, -1, 0},   {3, 75, -30, 250, 0, 0},   {23, 59, 59, 0, 1'999'999'999, 0},
+        {-2147483647, 2147483647, -2147483647, 2147483647, -2147483647, 0},
+    };
+    for (const LocalTime& t : broken) {
+        const TimeText text = format_rounded_time(t);
+        const std::string_view v = text.view();
+        ASSERT_EQ(v.size(), 8U);
+        EXPECT_EQ(v[2], ':');
+        EXPECT_EQ(v[5], ':');
+        const int h = text.digit(1) * 10 + text.digit(2);
+        const int m = text.digit(4) * 10 + text.digit(5);
+        const int s = text.digit(7) * 10 + text.digit(8);
+        EXPECT_TRUE(h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59) << v;
+    }
+}
+
+}  // namespace
+}  // namespace clx

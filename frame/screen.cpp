@@ -133,12 +133,16 @@ TimeText read_time(Screen& screen) { return format_rounded_time(screen.platform.
 
 TimeText format_rounded_time(const LocalTime& time) {
     // A broken time source must not give malformed text, so every field is first brought
-    // into its range; a leap second (second 60) reads as the last second of its minute.
+    // into its range. A leap second (second 60) is the very end of its minute: it rounds up
+    // to second 00 of the next minute, as the half second before it already did, so the
+    // reading holds at :00 through it and never steps back to :59.
     int hour = std::clamp(time.hour, 0, 23);
     int minute = std::clamp(time.minute, 0, 59);
     int second = std::clamp(time.second, 0, 59);
+    const bool leapSecond = time.second >= 60;
     // The fraction is the nanosecond; a source that gives only hundredths leaves it 0.
-    const bool upper = time.nanosecond > 0 ? time.nanosecond >= HalfSecond : time.hundredths >= 50;
+    const bool upper = leapSecond ||
+                       (time.nanosecond > 0 ? time.nanosecond >= HalfSecond : time.hundredths >= 50);
     if (upper) {
         if (++second == 60) {
             second = 0;

@@ -20,7 +20,11 @@ void wait_for_change(Screen& screen) {
     // read_time rounds to the nearest second, so the second it reads changes when the
     // fraction of the real second reaches one half.
     const LocalTime t = screen.platform.now();
-    std::int64_t untilChange = HalfSecond - t.nanosecond;
+    // A fraction outside the second (a failing source) is taken as the start of the second,
+    // so that the wait stays within a second and never ends before it has begun.
+    const std::int64_t fraction =
+        t.nanosecond >= 0 && t.nanosecond < NanosPerSecond ? t.nanosecond : 0;
+    std::int64_t untilChange = HalfSecond - fraction;
     if (untilChange <= 0) untilChange += NanosPerSecond;
     screen.platform.wait_until(Deadline{t.instant + untilChange}, true);
 }

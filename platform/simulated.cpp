@@ -64,6 +64,10 @@ void SimulatedPlatform::open(KeyBuffer& typeAhead) {
 void SimulatedPlatform::close() {
     ++closeCount_;
     closed_ = true;
+    // The buffer belongs to the screen, which may be gone once the run has ended: keep its
+    // count and let go of it.
+    if (buffer_ != nullptr) droppedAtClose_ = buffer_->dropped();
+    buffer_ = nullptr;
 }
 
 void SimulatedPlatform::present(const Surface& surface) {
@@ -157,7 +161,7 @@ void SimulatedPlatform::pause_for(std::int64_t nanoseconds) {
 }
 
 std::size_t SimulatedPlatform::keys_dropped() const {
-    return buffer_ != nullptr ? buffer_->dropped() : 0;
+    return buffer_ != nullptr ? buffer_->dropped() : droppedAtClose_;
 }
 
 void SimulatedPlatform::advance(std::int64_t target, bool wakeOnKey, bool wakeOnJump) {

@@ -128,7 +128,7 @@ public:
     [[nodiscard]] bool ended_by_request() const { return endedByRequest_; }
     // The first frameLogCapacity presents; later ones are counted, not logged.
     [[nodiscard]] const std::vector<Frame>& frame_log() const { return frames_; }
-    // Keys the type-ahead buffer dropped because it was full.
+    // Keys the type-ahead buffer dropped because it was full (also after the run has ended).
     [[nodiscard]] std::size_t keys_dropped() const;
 
     // Calls without a wait that moves the clock, after which the platform gives up.
@@ -181,6 +181,7 @@ private:
     std::int64_t endIdle_ = -1;
     std::int64_t endTime_ = Never;  // fixed at open()
     KeyBuffer* buffer_ = nullptr;
+    std::size_t droppedAtClose_ = 0;
     FrameObserver observer_;
     std::vector<Frame> frames_;
     std::size_t frameCapacity_;

@@ -6,6 +6,7 @@
 #   2. SIGTERM on the title screen ends the run cleanly (status 0, last frame cleared).
 #   3. The end of standard input does not end the clock, and the clock then does not spin.
 #   4. With no display, no terminal and no --headless the program says what to use instead.
+#   5. A frame that cannot be written ends the run with one line naming the file, status 1.
 # Usage: bash headless.sh /path/to/chronoluminax
 set -u
 bin=${1:?usage: headless.sh /path/to/chronoluminax}
@@ -265,12 +266,27 @@ wait_exit 10 || fail "case 3: SIGTERM did not end the program"
 echo "ok: the clock runs on after the end of standard input without spinning"
 
 # ---- 4. nowhere to show the clock ----
-env -u DISPLAY -u WAYLAND_DISPLAY "$bin" </dev/null >"$work/out.4" 2>"$work/err.4"
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin" </dev/null >"$work/out.none" 2>"$work/err.none"
 status=$?
 [ "$status" = 1 ] || fail "with no display and no terminal: status $status"
-[ "$(wc -l <"$work/err.4")" = 1 ] || fail "with no display and no terminal: $(cat "$work/err.4")"
-grep -q -- --headless "$work/err.4" && grep -q -- --snapshot "$work/err.4" ||
-  fail "the message does not name --headless and --snapshot: $(cat "$work/err.4")"
-[ ! -s "$work/out.4" ] || fail "with no display and no terminal: output on standard output"
+[ "$(wc -l <"$work/err.none")" = 1 ] || fail "with no display and no terminal: $(cat "$work/err.none")"
+grep -q -- --headless "$work/err.none" && grep -q -- --snapshot "$work/err.none" ||
+  fail "the message does not name --headless and --snapshot: $(cat "$work/err.none")"
+[ ! -s "$work/out.none" ] || fail "with no display and no terminal: output on standard output"
 echo "ok: with nowhere to show the clock the message names --headless and --snapshot"
+
+# ---- 5. the recording directory goes away during the run ----
+frames5=$work/frames5
+mkfifo "$work/keys5"
+start "$work/keys5" "$frames5"
+exec 3>"$work/keys5"
+wait_for_title "$frames5" 60 || fail "case 5: the title screen never appeared"
+rm -rf "$frames5"
+printf ' ' >&3    # the clock face is a new frame
+wait_exit 10 || fail "case 5: the program went on after a frame could not be written"
+exec 3>&-
+[ "$status" = 1 ] || fail "case 5: status $status after a failed frame"
+[ "$(wc -l <"$work/err.$run")" = 1 ] && grep -q "^chronoluminax: .*$frames5/frame-" "$work/err.$run" ||
+  fail "case 5: the message does not name the frame: $(cat "$work/err.$run")"
+echo "ok: a frame that cannot be written ends the run with status 1 and names the file"
 echo PASS

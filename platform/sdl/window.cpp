@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -116,9 +117,22 @@ std::uint8_t scan_code_of(const SDL_Keysym& key) {
 
 // Starts SDL's video without SDL's own signal handlers, which would take SIGINT and SIGTERM
 // away from the program's.
+// A display SDL cannot reach makes it fall back to a driver that shows nothing ("offscreen",
+// "dummy"); the clock would then run invisibly, so such a driver counts as no display unless
+// the user asked for it by name in SDL_VIDEODRIVER.
 bool init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+                           std::strcmp(driver, "dummy") == 0;
+    if (invisible && (asked == nullptr || driver == nullptr || std::strcmp(asked, driver) != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display could be reached (DISPLAY or WAYLAND_DISPLAY)");
+        return false;
+    }
+    return true;
 }
 
 // Watches the signal pipe on a thread of its own and posts an SDL event when it becomes

@@ -122,7 +122,18 @@ void TermRenderer::resize(const TermSize& size) {
     size_.rows = std::max(size.rows, 1);
     tooSmall_ = size_.cols < MinCols || size_.rows < MinRows;
     box_ = tooSmall_ ? CellBox{} : fit_picture(size_.cols, size_.rows, cell_aspect(size_));
-    showsText_ = !tooSmall_ && box_.cols >= TextColumns && box_.rows >= TextRows;
+    // Text shows as characters whenever the terminal can hold the whole grid. A picture with
+    // a cell for every text cell carries the grid itself; a smaller one (an 80 x 25 terminal
+    // with cells twice as tall as wide gives a 67 x 25 picture) has the grid laid over it,
+    // centred in the terminal, so that the title and the quit prompt still read as text.
+    showsText_ = !tooSmall_ && size_.cols >= TextColumns && size_.rows >= TextRows;
+    if (!showsText_) {
+        textBox_ = CellBox{};
+    } else if (box_.cols >= TextColumns && box_.rows >= TextRows) {
+        textBox_ = box_;
+    } else {
+        textBox_ = CellBox{(size_.cols - TextColumns) / 2, (size_.rows - TextRows) / 2, TextColumns, TextRows};
+    }
 
     const std::size_t cellCount = static_cast<std::size_t>(size_.cols) * static_cast<std::size_t>(size_.rows);
     cells_.assign(cellCount, TermCell{});
@@ -146,11 +157,11 @@ void TermRenderer::resize(const TermSize& size) {
 }
 
 int TermRenderer::text_col(int column) const {
-    return box_.col + (column - 1) * box_.cols / TextColumns;
+    return textBox_.col + (column - 1) * textBox_.cols / TextColumns;
 }
 
 int TermRenderer::text_row(int row) const {
-    return box_.row + (row - 1) * box_.rows / TextRows;
+    return textBox_.row + (row - 1) * textBox_.rows / TextRows;
 }
 
 void TermRenderer::draw_blocks(const std::uint8_t* pixels) {
@@ -245,8 +256,11 @@ const std::uint8_t* TermRenderer::graphics_only(const Surface& surface) {
 void TermRenderer::draw_text() {
     // A run of characters side by side stays side by side: placed cell by cell, a wider
     // picture would open gaps inside words. Each run is centred on where its cells lie in
-    // the picture, which at the grid's own size is one cell for one cell.
-    const int right = box_.col + box_.cols;
+    // the text grid, which at the grid's own size is one cell for one cell.
+    // The characters are written over the blocks already drawn: where the grid lies over a
+    // picture of another shape, a character can land on a block cell that also shows other
+    // lit pixels, and there the character wins (its own pixels never reach the blocks).
+    const int right = textBox_.col + textBox_.cols;
     for (int r = 1; r <= TextRows; ++r) {
         const char* line = &textShown_[static_cast<std::size_t>((r - 1) * TextColumns)];
         const int row = text_row(r);

@@ -1,6 +1,6 @@
 // Draws the 640 x 200 surface as a grid of terminal character cells: a 4:3 picture centred in
 // the terminal, each cell a block character standing for a few sub-pixels, and printed text
-// shown as real characters where the terminal has room for the whole text grid. Pure: it only
+// shown as real characters wherever the terminal has room for the whole 80 x 25 text grid. Pure: it only
 // turns surfaces into cells and cells into the bytes that bring a terminal up to date.
 #pragma once
 
@@ -92,8 +92,13 @@ public:
     }
     [[nodiscard]] CellBox picture() const { return box_; }
     [[nodiscard]] bool too_small() const { return tooSmall_; }
-    // True when printed text is shown as characters at this size.
+    // True when printed text is shown as characters at this size: whenever the terminal has
+    // at least TextColumns x TextRows cells.
     [[nodiscard]] bool shows_text() const { return showsText_; }
+    // The cells that the 80 x 25 text grid is laid over: the picture itself when that has a
+    // cell for every text cell, else the 80 x 25 cells centred in the terminal (one terminal
+    // cell for one text cell, whatever the shape of the picture). Empty when no text shows.
+    [[nodiscard]] CellBox text_grid() const { return textBox_; }
     // The terminal column where the text cell of column 1-80 begins, and the terminal row
     // of text row 1-25. Characters printed side by side are shown side by side, as a run
     // centred on the cells it covers; at the grid's own size each stands in its own cell.
@@ -125,6 +130,7 @@ private:
     BlockShape shape_;
     TermSize size_;
     CellBox box_;
+    CellBox textBox_;  // where the text grid lies (see text_grid)
     bool tooSmall_ = false;
     bool showsText_ = false;
     bool full_ = true;

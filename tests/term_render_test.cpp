@@ -306,6 +306,145 @@ TEST(TermRender, PrintedTextShowsAsCharactersWhereTheGridFits) {
     }
 }
 
+// The title screen's lines, at their rows and columns of the text grid.
+struct PrintedLine { int row, col; std::string_view text; };
+constexpr PrintedLine TitleLines[] = {
+    {4, 31, "CHRONOLUMINAX 2.51"},
+    {9, 10, "This program generates a running chronoluminax which displays"},
+    {10, 12, "your computer's system time in bold, cleverly handcrafted"},
+    {11, 22, "numerals on the center of your screen."},
+    {13, 10, "The colon can be made solid at any time by pressing 0, whereas"},
+    {14, 9, "if you prefer a flashing colon, the keys 1 through 9 can be used"},
+    {15, 10, "to customize its duration on each second from shortest (1) to"},
+    {16, 10, "longest (9).  Pressing ESC at any time will abort the program."},
+    {21, 34, "Press any key"},
+};
+constexpr PrintedLine QuitLine = {12, 31, "Quit program? (Y/N)"};
+
+void print_lines(Screen& screen, const PrintedLine* first, const PrintedLine* last) {
+    clear_screen(screen);
+    for (const PrintedLine* l = first; l != last; ++l) {
+        move_cursor(screen, l->row, l->col);
+        print_text(screen, l->text);
+    }
+}
+
+int non_blank(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char ch) { return ch != ' '; }));
+}
+
+TEST(TermRender, TextGridOverASmallerPicture) {
+    // A terminal that holds the 80 x 25 grid shows printed text as characters even when
+    // its 4:3 picture is smaller than the grid: the grid is then centred in the terminal,
+    // one cell for one cell, and text cell (r, c) lands at (gridCol + c - 1, gridRow + r - 1).
+    struct Case { TermSize size; CellBox picture; int gridCol, gridRow; };
+    const Case cases[] = {
+        {{80, 25, 0, 0}, {6, 0, 67, 25}, 0, 0},        // the usual 80 x 25 terminal: one to one
+        {{80, 25, 640, 400}, {6, 0, 67, 25}, 0, 0},    // 8 x 16 cells, as reported
+        {{90, 27, 0, 0}, {9, 0, 72, 27}, 5, 1},        // centred across and down
+        {{200, 25, 0, 0}, {66, 0, 67, 25}, 60, 0},     // wide: centred across
+        {{120, 40, 1200, 400}, {33, 0, 53, 40}, 20, 7}, // square cells: a narrow picture
+    };
+    testing::TestScreen title;
+    print_lines(title.screen, std::begin(TitleLines), std::end(TitleLines));
+    testing::TestScreen quit;
+    print_lines(quit.screen, &QuitLine, &QuitLine + 1);
+
+    for (BlockSet set : AllSets) {
+        for (const Case& c : cases) {
+            const std::string where = "set " + std::to_string(int(set)) + " " + std::to_string(c.size.cols) +
+                                      "x" + std::to_string(c.size.rows);
+            TermRenderer r(set);
+            r.resize(c.size);
+            EXPECT_EQ(r.picture(), c.picture) << where;
+            EXPECT_TRUE(r.shows_text()) << where;
+            EXPECT_EQ(r.text_grid(), (CellBox{c.gridCol, c.gridRow, TextColumns, TextRows})) << where;
+            MiniTerminal term(c.size.cols, c.size.rows);
+
+            term.apply(r.render(title.screen.surface));
+            expect_matches(term, r);
+            int letters = 0;
+            for (const PrintedLine& l : TitleLines) {
+                const int row = c.gridRow + l.row - 1;
+                const int col = c.gridCol + l.col - 1;
+                EXPECT_EQ(row_text(r, row).substr(static_cast<std::size_t>(col), l.text.size()), l.text)
+                    << where << " row " << l.row;
+                for (std::size_t i = 0; i < l.text.size(); ++i)
+                    EXPECT_TRUE(r.cell(col + static_cast<int>(i), row).text) << where << " row " << l.row;
+                letters += non_blank(l.text);
+            }
+            // Nothing of the letters shows in blocks beside them.
+            EXPECT_EQ(lit_cells(r), letters) << where;
+
+            // The prompt, after the title: the frame brings the terminal to the prompt alone.
+            term.apply(r.render(quit.screen.surface));
+            expect_matches(term, r);
+            const int row = c.gridRow + QuitLine.row - 1;
+            const int col = c.gridCol + QuitLine.col - 1;
+            EXPECT_EQ(row_text(r, row).substr(static_cast<std::size_t>(col), QuitLine.text.size()), QuitLine.text)
+                << where;
+            EXPECT_EQ(lit_cells(r), non_blank(QuitLine.text)) << where;
+        }
+    }
+}
+
+TEST(TermRender, TextNeedsRoomForTheWholeGrid) {
+    // One column or one row short of the grid: the prompt is drawn in blocks, never as text.
+    testing::TestScreen quit;
+    print_lines(quit.screen, &QuitLine, &QuitLine + 1);
+    for (const TermSize& size : {TermSize{79, 25, 0, 0}, TermSize{80, 24, 0, 0}, TermSize{79, 60, 0, 0},
+                                 TermSize{300, 24, 0, 0}}) {
+        TermRenderer r(BlockSet::Quadrants);
+        r.resize(size);
+        r.render(quit.screen.surface);
+        EXPECT_FALSE(r.shows_text()) << size.cols << "x" << size.rows;
+        EXPECT_EQ(r.text_grid(), CellBox{}) << size.cols << "x" << size.rows;
+        for (int row = 0; row < r.rows(); ++row) {
+            EXPECT_EQ(row_text(r, row).find("Quit"), std::string::npos) << size.cols << "x" << size.rows;
+            for (int col = 0; col < r.cols(); ++col) EXPECT_FALSE(r.cell(col, row).text);
+        }
+        EXPECT_GT(lit_cells(r), 0) << size.cols << "x" << size.rows;  // the prompt shows, in blocks
+    }
+    // A picture that has a cell for every text cell keeps carrying the grid itself.
+    for (const TermSize& size : {TermSize{100, 30, 0, 0}, TermSize{120, 31, 0, 0}, TermSize{80, 25, 800, 600}}) {
+        TermRenderer r(BlockSet::Sextants);
+        r.resize(size);
+        r.render(quit.screen.surface);
+        EXPECT_TRUE(r.shows_text());
+        EXPECT_EQ(r.text_grid(), r.picture()) << size.cols << "x" << size.rows;
+        EXPECT_NE(row_text(r, r.text_row(QuitLine.row)).find(QuitLine.text), std::string::npos)
+            << size.cols << "x" << size.rows;
+    }
+}
+
+TEST(TermRender, CharacterWinsOverLitBlocks) {
+    // On a surface lit everywhere but the prompt, the 80 x 25 grid lies over a 67 x 25
+    // picture: the prompt's cells land on block cells that the lit pixels around the prompt
+    // also reach, and each of them shows its character (a blank too), never a block.
+    testing::TestScreen t;
+    fill_box(t.screen, 0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    move_cursor(t.screen, QuitLine.row, QuitLine.col);
+    print_text(t.screen, QuitLine.text);
+    for (BlockSet set : AllSets) {
+        TermRenderer r(set);
+        r.resize({80, 25, 0, 0});
+        r.render(t.screen.surface);
+        const int row = QuitLine.row - 1;
+        for (std::size_t i = 0; i < QuitLine.text.size(); ++i) {
+            const TermCell& cell = r.cell(QuitLine.col - 1 + static_cast<int>(i), row);
+            EXPECT_TRUE(cell.text) << i;
+            EXPECT_EQ(static_cast<std::uint32_t>(cell.glyph), static_cast<unsigned char>(QuitLine.text[i])) << i;
+        }
+        // The rest of the picture is lit blocks, also on the prompt's row.
+        const CellBox box = r.picture();
+        const BlockShape shape = block_shape(set);
+        const auto full = static_cast<std::uint32_t>(block_glyph(set, (1u << (shape.across * shape.down)) - 1));
+        EXPECT_EQ(static_cast<std::uint32_t>(r.cell(box.col, row).glyph), full);
+        EXPECT_EQ(static_cast<std::uint32_t>(r.cell(box.col + box.cols - 1, row).glyph), full);
+        EXPECT_EQ(static_cast<std::uint32_t>(r.cell(box.col, row + 1).glyph), full);
+    }
+}
+
 TEST(TermRender, TextDrawnOverIsShownAsPixels) {
     testing::TestScreen t;
     move_cursor(t.screen, 3, 1);

@@ -139,7 +139,7 @@ TimeText format_rounded_time(const LocalTime& time) {
     int hour = std::clamp(time.hour, 0, 23);
     int minute = std::clamp(time.minute, 0, 59);
     int second = std::clamp(time.second, 0, 59);
-    const bool leapSecond = time.second >= 60;
+    const bool leapSecond = time.second == 60;
     // The fraction is the nanosecond; a source that gives only hundredths leaves it 0.
     const bool upper = leapSecond ||
                        (time.nanosecond > 0 ? time.nanosecond >= HalfSecond : time.hundredths >= 50);

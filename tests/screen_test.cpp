@@ -409,10 +409,12 @@ TEST(ReadTime, TheNanosecondDecidesWithinAHundredth) {
     EXPECT_EQ(format_rounded_time(t).view(), "12:00:01");
 }
 
-TEST(ReadTime, ALeapSecondReadsAsTheLastSecondOfItsMinute) {
-    EXPECT_EQ(format_rounded_time(LocalTime{23, 59, 60, 20, 200'000'000, 0}).view(), "23:59:59");
+// A leap second is the very end of its minute: it reads as second 00 of the next minute, as
+// the half second before it did, and never steps back to :59.
+TEST(ReadTime, ALeapSecondReadsAsTheEndOfItsMinute) {
+    EXPECT_EQ(format_rounded_time(LocalTime{23, 59, 60, 20, 200'000'000, 0}).view(), "00:00:00");
     EXPECT_EQ(format_rounded_time(LocalTime{23, 59, 60, 70, 700'000'000, 0}).view(), "00:00:00");
-    EXPECT_EQ(format_rounded_time(LocalTime{11, 30, 60, 0, 0, 0}).view(), "11:30:59");
+    EXPECT_EQ(format_rounded_time(LocalTime{11, 30, 60, 0, 0, 0}).view(), "11:31:00");
 }
 
 TEST(ReadTime, ABrokenTimeSourceStillGivesWellFormedText) {

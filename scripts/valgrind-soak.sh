@@ -37,7 +37,7 @@ trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
 
 # The exit status of valgrind, written by the shell inside the session when it ends.
 tmux new-session -d -s "$session" -x 120 -y 40 \
-    "valgrind --leak-check=full --error-exitcode=99 --errors-for-leak-kinds=definite,indirect \
+    "${CLX_VG_ENV:-} valgrind --leak-check=full --error-exitcode=99 --errors-for-leak-kinds=definite,indirect \
      --log-file='$log' '$program' --terminal; echo \$? > '$work/status'; sleep 600"
 
 # Wait for the title screen: the numerals are built first, slowly under valgrind.

@@ -436,9 +436,12 @@ def analyse(directory, clock_start, key_marks):
     # The first flash after the clock starts may light at once, mid-second: leave it out.
     flashes = [f for f in flashes if f[0] >= clock_start + 1500]
     onsets = []
+    late = []      # (figure ms, what, time of day ms) of every figure over its target
     for on, off, rounded in flashes:
         # The rounded second changed at the last instant whose fraction was .500.
         onsets.append((on - 500) % 1000)
+        if onsets[-1] > ONSET_TARGET_MS:
+            late.append((onsets[-1], "onset", on))
     counts = {}
     for _, _, rounded in flashes:
         counts[rounded] = counts.get(rounded, 0) + 1
@@ -467,9 +470,12 @@ def analyse(directory, clock_start, key_marks):
             continue
         want = passes * 1000 // PASSES_PER_SECOND
         ontimes.setdefault(passes, []).append((off - on) - want)
+        if abs((off - on) - want) > ONTIME_TARGET_MS:
+            late.append(((off - on) - want, f"on-time {passes} passes", on))
     seconds = (max(counts) - min(counts) + 1) if counts else 0
     return {"flashes": len(flashes), "seconds": seconds, "onsets": onsets,
-            "skipped": skipped, "doubled": doubled, "ontimes": ontimes, "frames": len(frames)}
+            "skipped": skipped, "doubled": doubled, "ontimes": ontimes, "frames": len(frames),
+            "late": late}
 
 
 def time_of_day():
@@ -614,6 +620,9 @@ def onset_rows(table, backend, res, args):
         table.add("colon onset", backend, f"no flashes found in {a['frames']} frames",
                   f"<= {ONSET_TARGET_MS:g} ms", False)
         return
+    for figure, what, at in a["late"]:
+        at //= 1000
+        log(f"{backend}: {what} {figure:+d} ms at {at // 3600 % 24:02d}:{at // 60 % 60:02d}:{at % 60:02d}")
     worst = max(a["onsets"])
     mean = sum(a["onsets"]) / len(a["onsets"])
     over = sum(1 for o in a["onsets"] if o > ONSET_TARGET_MS or o < 0)
@@ -631,8 +640,9 @@ def onset_rows(table, backend, res, args):
             continue
         worst = max(errs, key=abs)
         mean = sum(errs) / len(errs)
+        over = sum(1 for e in errs if abs(e) > ONTIME_TARGET_MS)
         table.add(f"colon on-time, key {want_key}", backend,
-                  f"worst {worst:+.0f} ms, mean {mean:+.2f} ms, {len(errs)} flashes",
+                  f"worst {worst:+.0f} ms, mean {mean:+.2f} ms, {over} over, {len(errs)} flashes",
                   target, abs(worst) <= ONTIME_TARGET_MS)
     table.add("processor with --record", backend,
               f"{100.0 * res['ticks'] / TICKS / max(res['elapsed'], 1):.2f} % over the whole run (PNG writes included)",

@@ -5,10 +5,13 @@
 #   2. SIGTERM during the clock: the same clean end.
 #   3. Without a display the program picks the terminal by itself; ESC on the title ends it.
 #
-# The pane is 80 x 30: with the usual cells (twice as tall as wide) that is the 4:3 picture
-# with one terminal cell for each column of the 80 x 25 text grid, where printed text shows
-# as characters. Text row r then falls on pane row (r - 1) * 30 / 25 (0-based), column c on
-# pane column c - 1.
+# The pane is 80 x 25, the usual terminal: with cells twice as tall as wide its 4:3 picture is
+# 67 x 25 cells, and the 80 x 25 text grid is laid over the whole pane, so text row r, column c
+# shows at pane row r, column c (capture-pane line r - 1, character c - 1).
+#
+# Every wait polls against a deadline of wall-clock seconds, long enough for a sanitizer build
+# on a busy machine (ctest runs the tests side by side): the script fails on what the pane
+# shows, never because the program was merely slow.
 # Usage: bash terminal.sh /path/to/chronoluminax
 set -u
 bin=${1:?usage: terminal.sh /path/to/chronoluminax}
@@ -31,8 +34,9 @@ fail() {
   exit 1
 }
 
-cols=80 rows=30
-pane_row() { echo $((($1 - 1) * rows / 25)); }   # 0-based pane row of text row $1
+cols=80 rows=25
+startup=60   # seconds for the start-up drawing of the numerals to reach the title
+step=30      # seconds for any later step: a key answered, a frame written, the run ended
 
 # Starts case $1 in a new tmux server: the program with arguments $2..., then, in the same
 # pane, its exit status into $work/exit.$1, a marker and the terminal's settings.
@@ -64,43 +68,47 @@ pane_line() { pane | sed -n "$(($1 + 1))p"; }
 alternate_on() { tmux -L "$sock" display -p -t clx '#{alternate_on}'; }
 keys() { tmux -L "$sock" send-keys -t clx "$@"; }
 
-# Waits up to $4 seconds until pane row $1 (0-based) holds text $3 from column $2 (0-based).
-wait_text() {
-  local row=$1 col=$2 text=$3 limit=$4 i line
-  for ((i = 0; i < limit * 10; i++)); do
-    line=$(pane_line "$row")
-    [ "${line:col:${#text}}" = "$text" ] && return 0
+# Runs the command $2... until it succeeds or $1 seconds have passed; 1 when time ran out.
+poll() {
+  local limit=$1 end
+  shift
+  end=$((SECONDS + limit))
+  while :; do
+    "$@" && return 0
+    [ "$SECONDS" -ge "$end" ] && { "$@"; return; }   # one last look after the deadline
     sleep 0.1
   done
-  return 1
 }
+
+# True when pane row $1 (0-based) holds text $3 from column $2 (0-based).
+has_text() {
+  local line
+  line=$(pane_line "$1")
+  [ "${line:$2:${#3}}" = "$3" ]
+}
+# Waits up to $4 seconds until pane row $1 (0-based) holds text $3 from column $2 (0-based).
+wait_text() { poll "$4" has_text "$1" "$2" "$3"; }
 
 # The number of non-ASCII (block) characters in the pane.
 block_count() { pane | tr -d '\n -~' | wc -m; }
+no_blocks() { [ "$(block_count)" = 0 ]; }
 
-wait_clock() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [ "$(block_count)" -gt 100 ] && ! pane | grep -q CHRONOLUMINAX && return 0
-    sleep 0.1
-  done
-  return 1
-}
+clock_shows() { [ "$(block_count)" -gt 100 ] && ! pane | grep -q CHRONOLUMINAX; }
+wait_clock() { poll "$step" clock_shows; }
 
-wait_file() {
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do [ -s "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
+pane_differs() { [ "$(pane)" != "$1" ]; }
+
+wait_file() { poll "$2" test -s "$1"; }
+settings_show() { pane | grep -q speed; }   # stty -a has run after the program
 
 # After the program: exit status 0, nothing on standard error, and the pane back on the main
 # screen in line mode with echo, showing the shell's output and no clock.
 check_restored() {
-  local name=$1 i
-  wait_file "$work/exit.$name" 15 || fail "$name: the program did not end"
+  local name=$1
+  wait_file "$work/exit.$name" "$step" || fail "$name: the program did not end"
   [ "$(cat "$work/exit.$name")" = EXIT:0 ] || fail "$name: $(cat "$work/exit.$name"), $(cat "$work/err.$name")"
   [ ! -s "$work/err.$name" ] || fail "$name: standard error: $(cat "$work/err.$name")"
-  for ((i = 0; i < 50; i++)); do pane | grep -q speed && break; sleep 0.1; done
+  poll "$step" settings_show || fail "$name: the shell's terminal settings do not show"
   pane | grep -q AFTER-THE-CLOCK || fail "$name: the shell's output does not show"
   [ "$(alternate_on)" = 0 ] || fail "$name: the terminal is still on the alternate screen"
   [ "$(block_count)" = 0 ] || fail "$name: the clock still shows"
@@ -110,28 +118,25 @@ check_restored() {
 
 # ---- 1. a whole run ----
 start_case run --terminal
-wait_text "$(pane_row 4)" 30 "CHRONOLUMINAX 2.51" 60 || fail "no title at row 4, column 31"
-wait_text "$(pane_row 21)" 33 "Press any key" 1 || fail "no 'Press any key' at row 21, column 34"
+wait_text 3 30 "CHRONOLUMINAX 2.51" "$startup" || fail "no title at row 4, column 31"
+wait_text 20 33 "Press any key" "$step" || fail "no 'Press any key' at row 21, column 34"
+wait_text 8 9 "This program generates a running chronoluminax which displays" "$step" ||
+  fail "no first instruction line at row 9, column 10"
+poll "$step" no_blocks || fail "the title screen shows blocks beside its text"
 [ "$(alternate_on)" = 1 ] || fail "the program does not use the alternate screen"
 keys Space
 wait_clock || fail "no clock after a key on the title screen"
-first=$(pane)
-changed=
-for ((i = 0; i < 30; i++)); do
-  sleep 0.1
-  [ "$(pane)" != "$first" ] && { changed=yes; break; }
-done
-[ -n "$changed" ] || fail "the clock did not change for 3 seconds: the colon does not flash"
+poll "$step" pane_differs "$(pane)" || fail "the clock did not change for $step seconds: the colon does not flash"
 keys Escape
-wait_text "$(pane_row 12)" 30 "Quit program? (Y/N)" 10 || fail "ESC did not bring the quit prompt"
-[ "$(block_count)" = 0 ] || fail "the clock shows behind the quit prompt"
+wait_text 11 30 "Quit program? (Y/N)" "$step" || fail "ESC did not bring the quit prompt to row 12, column 31"
+poll "$step" no_blocks || fail "the clock shows behind the quit prompt"
 keys y
 check_restored run
 echo "ok: title, clock, quit prompt, y: status 0 and the terminal restored"
 
 # ---- 2. SIGTERM during the clock ----
 start_case term --terminal --blocks braille
-wait_text "$(pane_row 4)" 30 "CHRONOLUMINAX 2.51" 60 || fail "term: no title"
+wait_text 3 30 "CHRONOLUMINAX 2.51" "$startup" || fail "term: no title"
 keys Enter
 wait_clock || fail "term: no clock"
 kill -TERM "$(cat "$work/pid.term")" || fail "term: no process to signal"
@@ -140,7 +145,7 @@ echo "ok: SIGTERM on the clock: status 0 and the terminal restored"
 
 # ---- 3. the terminal chosen without being asked for; ESC on the title ----
 start_case auto
-wait_text "$(pane_row 4)" 30 "CHRONOLUMINAX 2.51" 60 || fail "auto: no title on the terminal"
+wait_text 3 30 "CHRONOLUMINAX 2.51" "$startup" || fail "auto: no title on the terminal"
 keys Escape
 check_restored auto
 echo "ok: without a display the terminal is chosen; ESC on the title ends the run"

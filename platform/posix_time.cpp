@@ -1,11 +1,15 @@
 #include "platform/posix_time.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/signals.h"
@@ -39,9 +43,58 @@ timespec to_timespec(std::int64_t ns) {
 std::int64_t realtime_ns() { return read_clock(CLOCK_REALTIME); }
 std::int64_t monotonic_ns() { return read_clock(CLOCK_MONOTONIC); }
 
+namespace {
+// What decides the local zone: the TZ variable, else the system's zone file. glibc's tzset
+// reads the zone again, allocating, at every call when TZ is unset; calling it only when one
+// of these has changed keeps a change of zone visible at the next reading without that cost.
+struct ZoneSource {
+    std::array<char, 256> tz{};
+    bool hasTz = false;
+    bool tzTooLong = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    ino_t linkIno = 0;
+    off_t size = 0;
+    std::int64_t mtime = 0;
+    std::int64_t ctime = 0;
+    bool operator==(const ZoneSource&) const = default;
+};
+
+ZoneSource current_zone_source() {
+    ZoneSource z;
+    if (const char* tz = std::getenv("TZ")) {
+        z.hasTz = true;
+        const std::size_t n = std::strlen(tz);
+        z.tzTooLong = n >= z.tz.size();  // a name this long is read afresh every time
+        std::memcpy(z.tz.data(), tz, std::min(n, z.tz.size() - 1));
+    }
+    struct stat st {};
+    if (::stat("/etc/localtime", &st) == 0) {
+        z.dev = st.st_dev;
+        z.ino = st.st_ino;
+        z.size = st.st_size;
+        z.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * NanosPerSecond + st.st_mtim.tv_nsec;
+        z.ctime = static_cast<std::int64_t>(st.st_ctim.tv_sec) * NanosPerSecond + st.st_ctim.tv_nsec;
+    }
+    if (::lstat("/etc/localtime", &st) == 0) z.linkIno = st.st_ino;
+    return z;
+}
+
+void refresh_zone() {
+    // The platform's one record of the zone it last read; the time is read on one thread.
+    static ZoneSource last;
+    static bool read = false;
+    const ZoneSource now = current_zone_source();
+    if (read && now == last && !now.tzTooLong) return;
+    ::tzset();
+    last = now;
+    read = true;
+}
+}  // namespace
+
 LocalTime local_time_at(std::int64_t ns) {
     const timespec ts = to_timespec(ns);
-    ::tzset();  // read the zone afresh: a change of zone shows at once
+    refresh_zone();  // read the zone afresh when it changed: a change of zone shows at once
     std::tm tm{};
     LocalTime t;
     t.instant = ns;

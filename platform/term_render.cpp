@@ -122,18 +122,15 @@ void TermRenderer::resize(const TermSize& size) {
     size_.rows = std::max(size.rows, 1);
     tooSmall_ = size_.cols < MinCols || size_.rows < MinRows;
     box_ = tooSmall_ ? CellBox{} : fit_picture(size_.cols, size_.rows, cell_aspect(size_));
-    // Text shows as characters whenever the terminal can hold the whole grid. A picture with
-    // a cell for every text cell carries the grid itself; a smaller one (an 80 x 25 terminal
-    // with cells twice as tall as wide gives a 67 x 25 picture) has the grid laid over it,
-    // centred in the terminal, so that the title and the quit prompt still read as text.
+    // Text shows as characters whenever the terminal can hold the whole grid: the 80 x 25
+    // grid, one terminal cell for one text cell, centred in the terminal, whatever the shape
+    // of the picture (an 80 x 25 terminal with cells twice as tall as wide gives a 67 x 25
+    // picture). Spread over a larger picture instead, the lines of a paragraph would open
+    // uneven gaps between them; one to one they read as the text screen they are.
     showsText_ = !tooSmall_ && size_.cols >= TextColumns && size_.rows >= TextRows;
-    if (!showsText_) {
-        textBox_ = CellBox{};
-    } else if (box_.cols >= TextColumns && box_.rows >= TextRows) {
-        textBox_ = box_;
-    } else {
-        textBox_ = CellBox{(size_.cols - TextColumns) / 2, (size_.rows - TextRows) / 2, TextColumns, TextRows};
-    }
+    textBox_ = showsText_ ? CellBox{(size_.cols - TextColumns) / 2, (size_.rows - TextRows) / 2,
+                                    TextColumns, TextRows}
+                          : CellBox{};
 
     const std::size_t cellCount = static_cast<std::size_t>(size_.cols) * static_cast<std::size_t>(size_.rows);
     cells_.assign(cellCount, TermCell{});

@@ -95,9 +95,9 @@ public:
     // True when printed text is shown as characters at this size: whenever the terminal has
     // at least TextColumns x TextRows cells.
     [[nodiscard]] bool shows_text() const { return showsText_; }
-    // The cells that the 80 x 25 text grid is laid over: the picture itself when that has a
-    // cell for every text cell, else the 80 x 25 cells centred in the terminal (one terminal
-    // cell for one text cell, whatever the shape of the picture). Empty when no text shows.
+    // The cells that the 80 x 25 text grid is laid over: 80 x 25 cells centred in the
+    // terminal, one terminal cell for one text cell, whatever the shape of the picture.
+    // Empty when no text shows.
     [[nodiscard]] CellBox text_grid() const { return textBox_; }
     // The terminal column where the text cell of column 1-80 begins, and the terminal row
     // of text row 1-25. Characters printed side by side are shown side by side, as a run

@@ -405,13 +405,15 @@ TEST(TermRender, TextNeedsRoomForTheWholeGrid) {
         }
         EXPECT_GT(lit_cells(r), 0) << size.cols << "x" << size.rows;  // the prompt shows, in blocks
     }
-    // A picture that has a cell for every text cell keeps carrying the grid itself.
+    // In a larger terminal the grid stays one cell for one text cell, centred, so that the
+    // lines of a text screen stay together however large the picture is.
     for (const TermSize& size : {TermSize{100, 30, 0, 0}, TermSize{120, 31, 0, 0}, TermSize{80, 25, 800, 600}}) {
         TermRenderer r(BlockSet::Sextants);
         r.resize(size);
         r.render(quit.screen.surface);
         EXPECT_TRUE(r.shows_text());
-        EXPECT_EQ(r.text_grid(), r.picture()) << size.cols << "x" << size.rows;
+        EXPECT_EQ(r.text_grid(), (CellBox{(size.cols - 80) / 2, (size.rows - 25) / 2, 80, 25}))
+            << size.cols << "x" << size.rows;
         EXPECT_NE(row_text(r, r.text_row(QuitLine.row)).find(QuitLine.text), std::string::npos)
             << size.cols << "x" << size.rows;
     }
@@ -458,7 +460,9 @@ TEST(TermRender, TextDrawnOverIsShownAsPixels) {
     ASSERT_NE(a, std::string::npos);
     EXPECT_TRUE(r.cell(static_cast<int>(a), r.text_row(3)).text);
     EXPECT_EQ(row.find('B'), std::string::npos);  // B, drawn over, is shown in blocks
-    EXPECT_NE(row.find('#'), std::string::npos);
+    bool blocks = false;
+    for (int y = 0; y < r.rows(); ++y) blocks = blocks || row_text(r, y).find('#') != std::string::npos;
+    EXPECT_TRUE(blocks);
     // Cleared text cells are not shown as text either.
     clear_screen(t.screen);
     r.render(t.screen.surface);

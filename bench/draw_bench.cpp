@@ -7,22 +7,12 @@
 
 #include "frame/draw.h"
 #include "frame/screen.h"
+#include "platform/quiet_platform.h"
 
 namespace {
 
-class QuietPlatform : public clx::Platform {
-public:
-    void open(clx::KeyBuffer&) override {}
-    void close() override {}
-    void present(const clx::Surface&) override {}
-    void pump_input() override {}
-    clx::LocalTime now() override { return {}; }
-    void wait_until(clx::Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
-};
-
 struct Bench {
-    QuietPlatform platform;
+    clx::QuietPlatform platform;
     std::unique_ptr<clx::Screen> screen = std::make_unique<clx::Screen>(platform);
     Bench() { clx::open_screen(*screen); }
     void done() {

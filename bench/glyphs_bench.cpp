@@ -6,22 +6,12 @@
 
 #include "frame/screen.h"
 #include "glyphs/glyphs.h"
+#include "platform/quiet_platform.h"
 
 namespace {
 
-class QuietPlatform : public clx::Platform {
-public:
-    void open(clx::KeyBuffer&) override {}
-    void close() override {}
-    void present(const clx::Surface&) override {}
-    void pump_input() override {}
-    clx::LocalTime now() override { return {}; }
-    void wait_until(clx::Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
-};
-
 void BM_build_digit_images(benchmark::State& state) {
-    QuietPlatform platform;
+    clx::QuietPlatform platform;
     auto screen = std::make_unique<clx::Screen>(platform);
     clx::open_screen(*screen);
     auto set = std::make_unique<clx::DigitImageSet>();

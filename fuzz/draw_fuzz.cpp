@@ -21,7 +21,7 @@ using namespace clx;
 namespace {
 
 struct Fixture {
-    fuzz::QuietPlatform platform;
+    QuietPlatform platform;
     std::unique_ptr<Screen> screen = std::make_unique<Screen>(platform);
     std::vector<unsigned char> before;  // the screen's bytes before its pixels
     std::vector<unsigned char> after;   // and after them

@@ -1,4 +1,4 @@
-// Shared pieces of the fuzz targets: a screen over a platform that shows nothing, a reader
+// Shared pieces of the fuzz targets: the platform that shows nothing (QuietPlatform), a reader
 // that turns the fuzzer's bytes into arguments, a check that aborts with a message, and the
 // test of a key as read_key may return it.
 #pragma once
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "frame/screen.h"
+#include "platform/quiet_platform.h"
 
 namespace clx::fuzz {
 
@@ -24,17 +25,6 @@ namespace clx::fuzz {
     do {                     \
         if (!(cond)) ::clx::fuzz::fail(#cond, __FILE__, __LINE__); \
     } while (false)
-
-class QuietPlatform : public Platform {
-public:
-    void open(KeyBuffer&) override {}
-    void close() override {}
-    void present(const Surface&) override {}
-    void pump_input() override {}
-    LocalTime now() override { return {}; }
-    void wait_until(Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
-};
 
 class ByteReader {
 public:

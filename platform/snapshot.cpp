@@ -6,26 +6,11 @@
 #include "frame/driver.h"
 #include "platform/image_file.h"
 #include "platform/posix_time.h"
+#include "platform/quiet_platform.h"
 
 namespace clx {
 
 namespace {
-
-// A platform that shows nothing, has no keys, never waits and always reads one fixed time.
-class StillPlatform : public Platform {
-public:
-    explicit StillPlatform(const LocalTime& time) : time_(time) {}
-    void open(KeyBuffer&) override {}
-    void close() override {}
-    void present(const Surface&) override {}
-    void pump_input() override {}
-    LocalTime now() override { return time_; }
-    void wait_until(Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
-
-private:
-    LocalTime time_;
-};
 
 // One line, whatever the reason text holds.
 std::string one_line(std::string text) {
@@ -46,7 +31,7 @@ int two_digits(std::string_view text, std::size_t first) {
 }  // namespace
 
 int run_snapshot(const std::string& path, std::optional<LocalTime> at, std::ostream& err) {
-    StillPlatform platform(at ? *at : posix::local_now());
+    QuietPlatform platform(at ? *at : posix::local_now());
     const auto state = std::make_unique<ProgramState>(platform);
     Screen& screen = state->screen;
     ClockRecords& records = state->records;

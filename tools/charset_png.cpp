@@ -8,22 +8,18 @@
 
 #include "frame/screen.h"
 #include "platform/image_file.h"
+#include "platform/quiet_platform.h"
 #include "screens/screens.h"
 
 namespace {
 
 // Shows nothing and never waits; always has a key ready so that the text screens return.
-class SheetPlatform : public clx::Platform {
+class SheetPlatform : public clx::QuietPlatform {
 public:
     void open(clx::KeyBuffer& typeAhead) override { buffer_ = &typeAhead; }
-    void close() override {}
-    void present(const clx::Surface&) override {}
     void pump_input() override {
         if (buffer_ != nullptr && buffer_->empty()) buffer_->push(clx::KeyText::character('n'));
     }
-    clx::LocalTime now() override { return {}; }
-    void wait_until(clx::Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
 
 private:
     clx::KeyBuffer* buffer_ = nullptr;

@@ -10,20 +10,9 @@
 #include "frame/screen.h"
 #include "glyphs/glyphs.h"
 #include "platform/image_file.h"
+#include "platform/quiet_platform.h"
 
 namespace {
-
-// Shows nothing and never waits: the build runs at full speed.
-class QuietPlatform : public clx::Platform {
-public:
-    void open(clx::KeyBuffer&) override {}
-    void close() override {}
-    void present(const clx::Surface&) override {}
-    void pump_input() override {}
-    clx::LocalTime now() override { return {}; }
-    void wait_until(clx::Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
-};
 
 constexpr int ScaleX = 5;
 constexpr int ScaleY = 12;
@@ -57,7 +46,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path dir = argv[1];
         std::filesystem::create_directories(dir);
 
-        QuietPlatform platform;
+        clx::QuietPlatform platform;
         clx::Screen screen{platform};
         clx::open_screen(screen);
         clx::DigitImageSet set{};

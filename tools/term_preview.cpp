@@ -14,20 +14,10 @@
 #include "clock/clock.h"
 #include "frame/screen.h"
 #include "glyphs/glyphs.h"
+#include "platform/quiet_platform.h"
 #include "platform/term_render.h"
 
 namespace {
-
-class QuietPlatform : public clx::Platform {
-public:
-    void open(clx::KeyBuffer&) override {}
-    void close() override {}
-    void present(const clx::Surface&) override {}
-    void pump_input() override {}
-    clx::LocalTime now() override { return {}; }
-    void wait_until(clx::Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
-};
 
 bool parse_set(std::string_view name, clx::BlockSet& set) {
     if (name == "halfblocks") set = clx::BlockSet::HalfBlocks;
@@ -49,7 +39,7 @@ int main(int argc, char** argv) {
     const double thin = argc > 2 ? std::atof(argv[2]) : 0.5;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 30;
     try {
-        QuietPlatform platform;
+        clx::QuietPlatform platform;
         clx::Screen screen(platform);
         clx::open_screen(screen);
         clx::DigitImageSet images{};

@@ -13,19 +13,9 @@
 #include "frame/draw.h"
 #include "frame/screen.h"
 #include "platform/image_file.h"
+#include "platform/quiet_platform.h"
 
 namespace {
-
-class QuietPlatform : public clx::Platform {
-public:
-    void open(clx::KeyBuffer&) override {}
-    void close() override {}
-    void present(const clx::Surface&) override {}
-    void pump_input() override {}
-    clx::LocalTime now() override { return {}; }
-    void wait_until(clx::Deadline, bool) override {}
-    void pause_for(std::int64_t) override {}
-};
 
 constexpr double Aspect25_51 = static_cast<double>(25.0f / 51.0f);
 constexpr double Aspect5_7 = static_cast<double>(5.0f / 7.0f);
@@ -98,7 +88,7 @@ int main(int argc, char** argv) {
     }
     const std::string path = argc == 2 ? argv[1] : "test_card.png";
     try {
-        QuietPlatform platform;
+        clx::QuietPlatform platform;
         auto screen = std::make_unique<clx::Screen>(platform);
         clx::open_screen(*screen);
         draw_card(*screen);

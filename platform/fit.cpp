@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/screen.h"
 
@@ -66,6 +67,77 @@ WindowSize first_window_size(int preferredWidth, int preferredHeight, int usable
     size.width = std::max(size.width, MinWindowWidth);
     size.height = std::max(size.height, MinWindowHeight);
     return size;
+}
+
+void axis_samples(int boxSize, int surfaceSize, int factor, std::vector<AxisSample>& out) {
+    out.clear();
+    if (boxSize <= 0 || surfaceSize <= 0) return;
+    factor = std::max(factor, 1);
+    out.resize(static_cast<std::size_t>(boxSize));
+    const std::int64_t enlarged = static_cast<std::int64_t>(surfaceSize) * factor;
+    const std::int64_t lastPos = (enlarged - 1) * 256;
+    for (int o = 0; o < boxSize; ++o) {
+        // The sample position in 256ths of an enlarged pixel, rounded down.
+        const std::int64_t num = (2 * static_cast<std::int64_t>(o) + 1) * enlarged - boxSize;
+        const std::int64_t pos = num <= 0 ? 0 : std::min(lastPos, num * 256 / (2 * static_cast<std::int64_t>(boxSize)));
+        const std::int64_t left = pos / 256;
+        const int t = static_cast<int>(pos % 256);
+        AxisSample& s = out[static_cast<std::size_t>(o)];
+        s.first = static_cast<int>(left / factor);
+        s.second = t > 0 ? static_cast<int>((left + 1) / factor) : s.first;
+        s.weight = s.second != s.first ? t : 0;
+    }
+}
+
+OutputSpan output_span(const std::vector<AxisSample>& samples, int first, int last) {
+    // Both ends of the samples grow with the output pixel, so the pixels that read the run
+    // form one run themselves.
+    const auto begin = std::partition_point(samples.begin(), samples.end(),
+                                            [first](const AxisSample& s) { return s.second < first; });
+    const auto end =
+        std::partition_point(begin, samples.end(), [last](const AxisSample& s) { return s.first <= last; });
+    if (first > last || begin == end) return {};
+    return {static_cast<int>(begin - samples.begin()), static_cast<int>(end - samples.begin())};
+}
+
+SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after) {
+    SurfaceRect r{ScreenWidth, ScreenHeight, -1, -1};
+    for (int y = 0; y < ScreenHeight; ++y) {
+        const std::uint8_t* a = before + static_cast<std::ptrdiff_t>(y) * ScreenWidth;
+        const std::uint8_t* b = after + static_cast<std::ptrdiff_t>(y) * ScreenWidth;
+        if (std::memcmp(a, b, ScreenWidth) == 0) continue;
+        int x0 = 0;
+        while (x0 < ScreenWidth && ((a[x0] ^ b[x0]) & 1) == 0) ++x0;
+        if (x0 == ScreenWidth) continue;  // only bits above the colour differ
+        int x1 = ScreenWidth - 1;
+        while (((a[x1] ^ b[x1]) & 1) == 0) --x1;
+        r.x0 = std::min(r.x0, x0);
+        r.x1 = std::max(r.x1, x1);
+        r.y0 = std::min(r.y0, y);
+        r.y1 = y;
+    }
+    if (r.x1 < 0) return {};
+    return r;
+}
+
+void scale_sharp(const std::uint8_t* surface, const std::vector<AxisSample>& cols,
+                 const std::vector<AxisSample>& rows, OutputSpan columns, OutputSpan rowSpan,
+                 const std::uint32_t* palette, std::uint32_t* box, std::ptrdiff_t pitch) {
+    for (int oy = rowSpan.begin; oy < rowSpan.end; ++oy) {
+        const AxisSample& r = rows[static_cast<std::size_t>(oy)];
+        const std::uint8_t* upper = surface + static_cast<std::ptrdiff_t>(r.first) * ScreenWidth;
+        const std::uint8_t* lower = surface + static_cast<std::ptrdiff_t>(r.second) * ScreenWidth;
+        const int wy = r.weight;
+        std::uint32_t* out = box + static_cast<std::ptrdiff_t>(oy) * pitch;
+        for (int ox = columns.begin; ox < columns.end; ++ox) {
+            const AxisSample& c = cols[static_cast<std::size_t>(ox)];
+            const int wx = c.weight;
+            const int top = (upper[c.first] & 1) * (256 - wx) + (upper[c.second] & 1) * wx;
+            const int bottom = (lower[c.first] & 1) * (256 - wx) + (lower[c.second] & 1) * wx;
+            const int level = (top * (256 - wy) + bottom * wy + 128) >> 8;
+            out[ox] = palette[level];
+        }
+    }
 }
 
 }  // namespace clx

@@ -7,6 +7,10 @@
 // nearest-neighbour sampling to at least the box's size, then smoothly scaled down into it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace clx {
 
 // A rectangle in output pixels.
@@ -51,5 +55,63 @@ struct WindowSize {
 };
 WindowSize first_window_size(int preferredWidth, int preferredHeight, int usableWidth,
                              int usableHeight);
+
+// ---- The sharp scale, pixel by pixel ----
+// The window shows the surface enlarged by whole factors (nearest neighbour) and then scaled
+// linearly into the box. Both steps together give each output pixel as a blend of at most
+// two surface pixels across and two down; the arithmetic below computes that blend directly,
+// so that any part of the box can be drawn again on its own and come out exactly as it does
+// in a drawing of the whole box.
+
+// Where one output pixel of a box side samples: the surface pixels `first` and `second`
+// (second = first or first + 1) and the weight of `second` in 256ths (0 to 255).
+struct AxisSample {
+    int first = 0;
+    int second = 0;
+    int weight = 0;
+    friend bool operator==(const AxisSample&, const AxisSample&) = default;
+};
+
+// The samples of the boxSize output pixels along one side, for a surface side of
+// surfaceSize pixels enlarged `factor` times: output pixel o samples the enlarged picture at
+// (o + 1/2) * surfaceSize * factor / boxSize - 1/2, clamped to its edge pixels. Fills `out`
+// with boxSize entries (none when boxSize <= 0 or surfaceSize <= 0); factor is at least 1.
+void axis_samples(int boxSize, int surfaceSize, int factor, std::vector<AxisSample>& out);
+
+// A run of output pixels [begin, end) along one side of the box; empty when begin == end.
+struct OutputSpan {
+    int begin = 0;
+    int end = 0;
+    friend bool operator==(const OutputSpan&, const OutputSpan&) = default;
+};
+
+// The output pixels whose samples read any of the surface pixels first to last: every
+// output pixel that changes when only those surface pixels change. Empty when none does.
+OutputSpan output_span(const std::vector<AxisSample>& samples, int first, int last);
+
+// A rectangle of surface pixels, corners included: x0 to x1, y0 to y1; empty when x1 < x0.
+struct SurfaceRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = -1;
+    int y1 = -1;
+    [[nodiscard]] bool empty() const { return x1 < x0 || y1 < y0; }
+    friend bool operator==(const SurfaceRect&, const SurfaceRect&) = default;
+};
+
+// The bounding rectangle of the pixels in which two 640 x 200 surfaces (one byte a pixel,
+// colour in the lowest bit) differ; empty when they are the same.
+SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after);
+
+// Number of colour levels of a blended pixel: level 0 is colour 0, level 256 colour 1.
+inline constexpr int BlendLevels = 257;
+
+// Draws the output pixels columns x rows of the box from the 640 x 200 `surface`: pixel
+// (ox, oy) of the box, blended from the samples cols[ox] and rows[oy], is written as
+// palette[level] to box[oy * pitch + ox]. `box` points at the box's top-left pixel, `pitch`
+// counts pixels from one row to the next. The spans must lie within cols and rows.
+void scale_sharp(const std::uint8_t* surface, const std::vector<AxisSample>& cols,
+                 const std::vector<AxisSample>& rows, OutputSpan columns, OutputSpan rowSpan,
+                 const std::uint32_t* palette, std::uint32_t* box, std::ptrdiff_t pitch);
 
 }  // namespace clx

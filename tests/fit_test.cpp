@@ -1,4 +1,5 @@
-// Where the surface goes in a window: the 4:3 box, its bars and the whole pre-scale factors.
+// Where the surface goes in a window: the 4:3 box, its bars and the whole pre-scale factors;
+// the sharp scale pixel by pixel, and the part of the box that a change of the surface reaches.
 #include "platform/fit.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "frame/screen.h"
 
@@ -140,6 +143,276 @@ TEST(FirstWindowSize, FitsTheDesktop) {
         SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " on " << c.uw << "x" << c.uh);
         const WindowSize got = first_window_size(c.pw, c.ph, c.uw, c.uh);
         EXPECT_EQ(got, c.want) << "got " << got.width << " x " << got.height;
+    }
+}
+
+// ---- the sharp scale ----
+
+using Samples = std::vector<AxisSample>;
+
+Samples samples_of(int box, int surface, int factor) {
+    Samples out;
+    axis_samples(box, surface, factor, out);
+    return out;
+}
+
+TEST(AxisSamples, TableOfSides) {
+    struct Case {
+        int box, surface, factor;
+        int at;  // output pixel; -1 counts from the end
+        AxisSample want;
+    };
+    const Case cases[] = {
+        // the surface shown one for one
+        {640, 640, 1, 0, {0, 0, 0}},
+        {640, 640, 1, 317, {317, 317, 0}},
+        {640, 640, 1, -1, {639, 639, 0}},
+        // 960 across: enlarged to 1280, shrunk by 3/4; every third pixel blends two halves
+        {960, 640, 2, 0, {0, 0, 0}},
+        {960, 640, 2, 1, {0, 1, 128}},
+        {960, 640, 2, 2, {1, 1, 0}},
+        {960, 640, 2, 3, {2, 2, 0}},
+        {960, 640, 2, 4, {2, 3, 128}},
+        {960, 640, 2, -1, {639, 639, 0}},
+        // 720 down: enlarged to 800; pixel 3 samples at 3.39 of the enlarged rows
+        {720, 200, 4, 0, {0, 0, 0}},
+        {720, 200, 4, 3, {0, 1, 99}},
+        {720, 200, 4, -1, {199, 199, 0}},
+        // a one-pixel box samples the middle of the surface
+        {1, 640, 1, 0, {319, 320, 128}},
+        // a factor cut by the largest texture: a plain linear enlargement, clamped at both ends
+        {1000, 200, 1, 0, {0, 0, 0}},
+        {1000, 200, 1, 4, {0, 1, 102}},
+        {1000, 200, 1, -1, {199, 199, 0}},
+        // a factor below 1 counts as 1
+        {640, 640, 0, 5, {5, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << " over " << c.surface << " x" << c.factor << " at " << c.at);
+        const Samples s = samples_of(c.box, c.surface, c.factor);
+        ASSERT_EQ(s.size(), static_cast<std::size_t>(c.box));
+        const AxisSample got = s[static_cast<std::size_t>(c.at >= 0 ? c.at : c.box + c.at)];
+        EXPECT_EQ(got, c.want) << "got " << got.first << ", " << got.second << " weight " << got.weight;
+    }
+    EXPECT_TRUE(samples_of(0, 640, 2).empty());
+    EXPECT_TRUE(samples_of(-3, 640, 2).empty());
+    EXPECT_TRUE(samples_of(100, 0, 2).empty());
+}
+
+// Over many sides: samples stay on the surface, blend neighbours only, and move forward, so
+// that the output pixels reading any run of surface pixels form one run.
+TEST(AxisSamples, SweepStaysOnTheSurfaceAndMovesForward) {
+    for (const int surface : {ScreenWidth, ScreenHeight}) {
+        for (int box = 1; box <= 3000; box += 13) {
+            for (const int factor : {1, prescale_factors(box, box).x, prescale_factors(box, box).y, 7}) {
+                SCOPED_TRACE(testing::Message() << box << " over " << surface << " x" << factor);
+                const Samples s = samples_of(box, surface, factor);
+                for (std::size_t o = 0; o < s.size(); ++o) {
+                    ASSERT_GE(s[o].first, 0);
+                    ASSERT_LT(s[o].second, surface);
+                    ASSERT_TRUE(s[o].second == s[o].first || s[o].second == s[o].first + 1);
+                    ASSERT_GE(s[o].weight, 0);
+                    ASSERT_LE(s[o].weight, 255);
+                    if (s[o].second == s[o].first) {
+                        ASSERT_EQ(s[o].weight, 0);
+                    }
+                    if (o > 0) {
+                        ASSERT_GE(s[o].first, s[o - 1].first);
+                        ASSERT_GE(s[o].second, s[o - 1].second);
+                    }
+                }
+                // A box at least as large as the surface reaches both of its edge pixels.
+                if (box >= surface) {
+                    ASSERT_EQ(s.front().first, 0);
+                    ASSERT_EQ(s.back().second, surface - 1);
+                }
+            }
+        }
+    }
+}
+
+TEST(OutputSpan, TableOfChangedRuns) {
+    // 960 across: surface pixel 2j is read by output pixels 3j and 3j + 1, 2j + 1 by 3j + 1 and 3j + 2.
+    const Samples across = samples_of(960, 640, 2);
+    struct Case {
+        int first, last;
+        OutputSpan want;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 2}},
+        {1, 1, {1, 3}},
+        {2, 2, {3, 5}},
+        {0, 1, {0, 3}},
+        {318, 321, {477, 483}},
+        {639, 639, {958, 960}},
+        {0, 639, {0, 960}},
+        {-4, 0, {0, 2}},       // runs reaching past the surface are cut to it
+        {639, 700, {958, 960}},
+        {640, 700, {0, 0}},    // nothing on the surface
+        {-5, -1, {0, 0}},
+        {5, 4, {0, 0}},        // an empty run
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << "-" << c.last);
+        const OutputSpan got = output_span(across, c.first, c.last);
+        EXPECT_EQ(got, c.want) << "got " << got.begin << "-" << got.end;
+    }
+    EXPECT_EQ(output_span(Samples{}, 0, 10), (OutputSpan{0, 0}));
+}
+
+// The span is exactly the output pixels whose samples read the run, over many sides and runs.
+TEST(OutputSpan, MatchesEveryPixelThatReadsTheRun) {
+    std::mt19937 rng(7);
+    for (int box = 1; box <= 2200; box += 37) {
+        const Samples s = samples_of(box, ScreenHeight, prescale_factors(box, box).y);
+        for (int k = 0; k < 20; ++k) {
+            const int a = static_cast<int>(rng() % ScreenHeight);
+            const int b = std::min(ScreenHeight - 1, a + static_cast<int>(rng() % 12));
+            const OutputSpan span = output_span(s, a, b);
+            for (int o = 0; o < box; ++o) {
+                const AxisSample& x = s[static_cast<std::size_t>(o)];
+                const bool reads = x.second >= a && x.first <= b;
+                ASSERT_EQ(reads, o >= span.begin && o < span.end) << box << " run " << a << "-" << b << " pixel " << o;
+            }
+        }
+    }
+}
+
+using Pixels = std::vector<std::uint8_t>;
+
+TEST(ChangedRect, BoundsEveryDifference) {
+    struct Change {
+        int x, y;
+        std::uint8_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;
+        SurfaceRect want;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"top left pixel", {{0, 0, 1}}, {0, 0, 0, 0}},
+        {"bottom right pixel", {{639, 199, 1}}, {639, 199, 639, 199}},
+        {"two far apart", {{10, 5, 1}, {3, 150, 1}}, {3, 5, 10, 150}},
+        {"a colon dot", {{315, 78, 1}, {323, 84, 1}, {319, 81, 1}}, {315, 78, 323, 84}},
+        {"bits above the colour only", {{100, 100, 2}}, {}},
+        {"the colour and bits above", {{100, 100, 3}, {200, 20, 2}}, {100, 100, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pixels before(ScreenWidth * ScreenHeight, 0);
+        for (std::size_t i = 0; i < before.size(); i += 7) before[i] = 1;  // something on show
+        Pixels after = before;
+        for (const Change& ch : c.changes) {
+            std::uint8_t& p = after[static_cast<std::size_t>(ch.y * ScreenWidth + ch.x)];
+            p = static_cast<std::uint8_t>(p ^ ch.value);
+        }
+        const SurfaceRect got = changed_rect(before.data(), after.data());
+        EXPECT_EQ(got, c.want) << "got " << got.x0 << "," << got.y0 << " - " << got.x1 << "," << got.y1;
+        EXPECT_EQ(got.empty(), c.want.empty());
+    }
+}
+
+// A box drawn in full, with the palette giving each level its own number.
+struct Drawn {
+    FitBox box;
+    Samples cols, rows;
+    std::vector<std::uint32_t> pixels;
+};
+
+std::vector<std::uint32_t> level_palette() {
+    std::vector<std::uint32_t> p(BlendLevels);
+    for (int i = 0; i < BlendLevels; ++i) p[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i);
+    return p;
+}
+
+Drawn draw_full(const Pixels& surface, int outputWidth, int outputHeight) {
+    Drawn d;
+    d.box = fit_box(outputWidth, outputHeight);
+    const Prescale f = prescale_factors(d.box.width, d.box.height);
+    axis_samples(d.box.width, ScreenWidth, f.x, d.cols);
+    axis_samples(d.box.height, ScreenHeight, f.y, d.rows);
+    d.pixels.assign(static_cast<std::size_t>(d.box.width) * static_cast<std::size_t>(d.box.height), 9999);
+    const auto palette = level_palette();
+    scale_sharp(surface.data(), d.cols, d.rows, {0, d.box.width}, {0, d.box.height}, palette.data(), d.pixels.data(),
+                d.box.width);
+    return d;
+}
+
+TEST(ScaleSharp, BlendsOnlyAtEdges) {
+    // One for one: a copy.
+    Pixels surface(ScreenWidth * ScreenHeight, 0);
+    for (int x = 100; x < 200; ++x) surface[static_cast<std::size_t>(50 * ScreenWidth + x)] = 1;
+    const Drawn same = draw_full(surface, 640, 200 * 3 / 3);  // a 640 x 200 output holds a 267 x 200 box
+    const Drawn copy = [&] {
+        Drawn d;
+        d.box = {0, 0, ScreenWidth, ScreenHeight};
+        axis_samples(ScreenWidth, ScreenWidth, 1, d.cols);
+        axis_samples(ScreenHeight, ScreenHeight, 1, d.rows);
+        d.pixels.assign(ScreenWidth * ScreenHeight, 9999);
+        const auto palette = level_palette();
+        scale_sharp(surface.data(), d.cols, d.rows, {0, ScreenWidth}, {0, ScreenHeight}, palette.data(),
+                    d.pixels.data(), ScreenWidth);
+        return d;
+    }();
+    for (std::size_t i = 0; i < surface.size(); ++i) ASSERT_EQ(copy.pixels[i], surface[i] != 0 ? 256u : 0u) << i;
+    EXPECT_EQ(same.box.width, 267);
+
+    // All lit: every pixel at full colour, bars or not.
+    const Pixels lit(ScreenWidth * ScreenHeight, 1);
+    for (const auto& size : {std::pair{960, 720}, std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{100, 50}}) {
+        const Drawn d = draw_full(lit, size.first, size.second);
+        for (const std::uint32_t v : d.pixels) ASSERT_EQ(v, 256u) << size.first << "x" << size.second;
+    }
+
+    // 960 x 720: a lit surface column 2j + 1 shows as output column 3j + 2 fully lit, with
+    // columns 3j + 1 and 3j + 3 half lit (128) from the blend across the edge.
+    Pixels column(ScreenWidth * ScreenHeight, 0);
+    for (int y = 0; y < ScreenHeight; ++y) column[static_cast<std::size_t>(y * ScreenWidth + 101)] = 1;
+    const Drawn d = draw_full(column, 960, 720);
+    const auto at = [&](int x, int y) { return d.pixels[static_cast<std::size_t>(y * d.box.width + x)]; };
+    for (const int y : {0, 300, 719}) {
+        EXPECT_EQ(at(150, y), 0u);
+        EXPECT_EQ(at(151, y), 128u);
+        EXPECT_EQ(at(152, y), 256u);
+        EXPECT_EQ(at(153, y), 0u);
+    }
+}
+
+// Drawing again only the output pixels that a change reaches gives the same picture as
+// drawing the whole box anew, at every size, for changes of every shape.
+TEST(ScaleSharp, ChangedPartDrawnAloneMatchesAFullDrawing) {
+    std::mt19937 rng(11);
+    const auto palette = level_palette();
+    const std::pair<int, int> sizes[] = {{960, 720},  {1280, 720}, {1920, 1080}, {641, 481}, {100, 50},
+                                         {1000, 300}, {3840, 2160}, {333, 777},  {1, 1}};
+    for (const auto& [w, h] : sizes) {
+        Pixels a(ScreenWidth * ScreenHeight);
+        for (auto& p : a) p = static_cast<std::uint8_t>(rng() % 3 == 0);
+        Drawn shown = draw_full(a, w, h);
+        for (int k = 0; k < 12; ++k) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " change " << k);
+            Pixels b = a;
+            const int x0 = static_cast<int>(rng() % ScreenWidth);
+            const int y0 = static_cast<int>(rng() % ScreenHeight);
+            const int x1 = std::min(ScreenWidth - 1, x0 + static_cast<int>(rng() % (k < 6 ? 3 : 120)));
+            const int y1 = std::min(ScreenHeight - 1, y0 + static_cast<int>(rng() % (k < 6 ? 3 : 80)));
+            for (int y = y0; y <= y1; ++y) {
+                for (int x = x0; x <= x1; ++x) {
+                    if (rng() % 2 == 0) b[static_cast<std::size_t>(y * ScreenWidth + x)] ^= 1;
+                }
+            }
+            const SurfaceRect r = changed_rect(a.data(), b.data());
+            if (!r.empty()) {
+                scale_sharp(b.data(), shown.cols, shown.rows, output_span(shown.cols, r.x0, r.x1),
+                            output_span(shown.rows, r.y0, r.y1), palette.data(), shown.pixels.data(),
+                            shown.box.width);
+            }
+            const Drawn full = draw_full(b, w, h);
+            ASSERT_EQ(shown.pixels, full.pixels);
+            a = b;
+        }
     }
 }
 

@@ -1,8 +1,15 @@
-// The window backend on SDL2. The surface is converted to colour only when it changed, drawn
-// by whole factors into an intermediate texture with nearest-neighbour sampling and scaled
-// smoothly from there into the centred 4:3 box. Waits sleep in SDL's event queue; a small
-// watcher thread turns the signal pipe into a wake-up event so that SIGINT, SIGTERM and SIGHUP
-// end even a long wait at once.
+// The window backend on SDL2. The surface is shown in the centred 4:3 box, sharp: enlarged by
+// whole factors with nearest-neighbour sampling, then scaled smoothly into the box.
+//
+// Where the window has an image of its own in memory (X11 and most desktops), the processor
+// draws into it with the arithmetic of platform/fit.h, and after a change only the output
+// pixels that the changed surface pixels reach are drawn and sent to the display: the colon
+// of the running clock costs a few thousand pixels, not the whole window, and no graphics
+// driver (with its threads) is loaded. Elsewhere an SDL renderer draws the whole window,
+// through an intermediate texture for the whole-factor enlargement.
+//
+// Waits sleep in SDL's event queue; a small watcher thread turns the signal pipe into a
+// wake-up event so that SIGINT, SIGTERM and SIGHUP end even a long wait at once.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
@@ -227,6 +234,8 @@ public:
         renderer_ = nullptr;
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         window_ = nullptr;
+        direct_ = false;
+        imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -237,6 +246,7 @@ public:
 
     void present(const Surface& surface) override {
         if (window_ == nullptr) return;
+        if (direct_) return present_direct(surface.pixels);
         if (!havePicture_ || surface.pixels != shown_) {
             shown_ = surface.pixels;
             havePicture_ = true;
@@ -299,17 +309,11 @@ private:
         if (window_ == nullptr) sdl_failure("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 160, 120);
 
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ == nullptr) sdl_failure("cannot draw in the window");
-        SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-            maxTextureWidth_ = info.max_texture_width;
-            maxTextureHeight_ = info.max_texture_height;
-        }
-        argb_.assign(static_cast<std::size_t>(ScreenWidth * ScreenHeight), Black);
-        create_source();
+        // The window's own image in memory, never one emulated with a graphics driver.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const SDL_Surface* own = SDL_GetWindowSurface(window_);
+        direct_ = own != nullptr && own->format->BytesPerPixel == 4;
+        if (!direct_) create_renderer();
         havePicture_ = false;
         dirty_ = true;
 
@@ -321,6 +325,102 @@ private:
         // Show black at once rather than whatever the window held.
         redraw();
     }
+
+    void create_renderer() {
+        // The processor's renderer first (it draws into the window's image where there is one),
+        // then whatever the system offers.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) sdl_failure("cannot draw in the window");
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            maxTextureWidth_ = info.max_texture_width;
+            maxTextureHeight_ = info.max_texture_height;
+        }
+        argb_.assign(static_cast<std::size_t>(ScreenWidth * ScreenHeight), Black);
+        create_source();
+    }
+
+    // ---- drawing into the window's own image ----
+
+    void present_direct(const std::array<std::uint8_t, ScreenWidth * ScreenHeight>& pixels) {
+        if (havePicture_ && !dirty_) {
+            const SurfaceRect changed = changed_rect(shown_.data(), pixels.data());
+            if (changed.empty()) return;
+            shown_ = pixels;
+            if (draw_changed(changed)) return;
+        } else {
+            shown_ = pixels;
+            havePicture_ = true;
+        }
+        redraw();
+    }
+
+    // The window's image as the last full drawing laid it out, or null when it has changed
+    // since (a new size or pixel format) and must be drawn in full.
+    SDL_Surface* laid_out_image() {
+        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        if (image == nullptr || image->w != imageW_ || image->h != imageH_ ||
+            image->format->format != imageFormat_ || image->pixels == nullptr)
+            return nullptr;
+        return image;
+    }
+
+    // Draws again the output pixels that the surface pixels of `changed` reach and sends just
+    // them to the display. False when the window must be drawn in full instead.
+    bool draw_changed(const SurfaceRect& changed) {
+        SDL_Surface* image = laid_out_image();
+        if (image == nullptr) return false;
+        const OutputSpan xs = output_span(cols_, changed.x0, changed.x1);
+        const OutputSpan ys = output_span(rows_, changed.y0, changed.y1);
+        if (xs.begin == xs.end || ys.begin == ys.end) return true;
+        draw_box(image, xs, ys);
+        const SDL_Rect rect{box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
+        check(SDL_UpdateWindowSurfaceRects(window_, &rect, 1), "cannot show the window");
+        return true;
+    }
+
+    void draw_box(SDL_Surface* image, OutputSpan xs, OutputSpan ys) {
+        const bool lock = SDL_MUSTLOCK(image);
+        if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
+        auto* origin = static_cast<std::uint8_t*>(image->pixels) +
+                       static_cast<std::ptrdiff_t>(box_.y) * image->pitch + static_cast<std::ptrdiff_t>(box_.x) * 4;
+        scale_sharp(shown_.data(), cols_, rows_, xs, ys, palette_.data(), reinterpret_cast<std::uint32_t*>(origin),
+                    image->pitch / 4);
+        if (lock) SDL_UnlockSurface(image);
+    }
+
+    // The whole window: black bars and the box, laid out for the window's size now.
+    void redraw_direct() {
+        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        if (image == nullptr || image->pixels == nullptr) sdl_failure("cannot draw in the window");
+        if (image->format->BytesPerPixel != 4) sdl_failure("the window's pixel format changed");
+        if (image->format->format != imageFormat_) {
+            const auto channel = [](std::uint32_t rgb, int shift, int level) {
+                return static_cast<Uint8>((((rgb >> shift) & 0xFFu) * static_cast<std::uint32_t>(level) + 128u) / 256u);
+            };
+            for (int level = 0; level < BlendLevels; ++level) {
+                palette_[static_cast<std::size_t>(level)] =
+                    SDL_MapRGB(image->format, channel(colour1_, 16, level), channel(colour1_, 8, level),
+                               channel(colour1_, 0, level));
+            }
+            imageFormat_ = image->format->format;
+        }
+        imageW_ = image->w;
+        imageH_ = image->h;
+        box_ = fit_box(imageW_, imageH_);
+        const Prescale f = prescale_factors(box_.width, box_.height);
+        axis_samples(box_.width, ScreenWidth, f.x, cols_);
+        axis_samples(box_.height, ScreenHeight, f.y, rows_);
+        check(SDL_FillRect(image, nullptr, palette_[0]), "cannot clear the window");
+        if (box_.width > 0 && box_.height > 0) draw_box(image, {0, box_.width}, {0, box_.height});
+        check(SDL_UpdateWindowSurface(window_), "cannot show the window");
+    }
+
+    // ---- drawing with a renderer ----
 
     void create_source() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -366,6 +466,7 @@ private:
 
     void redraw() {
         dirty_ = false;
+        if (direct_) return redraw_direct();
         int outW = 0;
         int outH = 0;
         check(SDL_GetRendererOutputSize(renderer_, &outW, &outH), "cannot read the window size");
@@ -436,6 +537,7 @@ private:
                 dirty_ = true;
                 break;
             case SDL_RENDER_DEVICE_RESET:
+                if (renderer_ == nullptr) break;
                 // Every texture is gone: make them again and upload the surface afresh.
                 destroy_textures();
                 create_source();
@@ -544,6 +646,14 @@ private:
     int earlyWakes_ = 0;
     std::uint32_t wakeEvent_ = 0;
     std::unique_ptr<SignalWatcher> watcher_;
+    // Drawing into the window's own image: its layout at the last full drawing, the samples of
+    // every output column and row of the box, and colour 1 blended with black at each level.
+    bool direct_ = false;
+    int imageW_ = 0, imageH_ = 0;
+    std::uint32_t imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+    FitBox box_;
+    std::vector<AxisSample> cols_, rows_;
+    std::array<std::uint32_t, BlendLevels> palette_{};
 };
 
 }  // namespace

@@ -3,49 +3,11 @@
 // global operator new of this test program.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "frame/driver.h"
 #include "platform/simulated.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace clx {
 namespace {
@@ -58,7 +20,7 @@ constexpr std::int64_t MS = Sim::Millisecond;
 class StartCounting : public RunObserver {
 public:
     void at(RunMoment what, const Screen&, const ClockRecords&) override {
-        if (what == RunMoment::ClockStarted) counting = true;
+        if (what == RunMoment::ClockStarted) testing::count_allocations(true);
         if (what == RunMoment::QuitAsked) ++prompts;
         if (what == RunMoment::MinuteUpdated) ++updates;
     }
@@ -67,12 +29,12 @@ public:
 };
 
 TEST(AllocationTest, TheCountingIsInPlace) {
-    allocations = 0;
-    counting = true;
+    testing::reset_allocation_count();
+    testing::count_allocations(true);
     auto probe = std::make_unique<int>(7);
-    counting = false;
+    testing::count_allocations(false);
     EXPECT_EQ(*probe, 7);
-    EXPECT_EQ(allocations.load(), 1);
+    EXPECT_EQ(testing::allocations_counted(), 1);
 }
 
 TEST(AllocationTest, AnHourOfClockAllocatesNothing) {
@@ -92,12 +54,12 @@ TEST(AllocationTest, AnHourOfClockAllocatesNothing) {
     platform->type_at(40 * 60 * S + 200 * MS, KeyText::character('N'));
     platform->type_at(41 * 60 * S + 200 * MS, KeyText::character('5'));
     platform->end_at(61 * 60 * S);
-    allocations = 0;
+    testing::reset_allocation_count();
 
     run_program(*platform, observer.get());
-    counting = false;
+    testing::count_allocations(false);
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(testing::allocations_counted(), 0);
     EXPECT_EQ(observer->prompts, 2);
     EXPECT_EQ(observer->updates, 61);
     EXPECT_TRUE(platform->ended_by_request());

@@ -6,10 +6,7 @@
 // of this test program.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,42 +15,7 @@
 #include "frame/driver.h"
 #include "platform/key_decoder.h"
 #include "platform/simulated.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace clx {
 namespace {
@@ -74,14 +36,14 @@ public:
         screen_ = &screen;
         if (what == RunMoment::ClockStarted) {
             ++starts;
-            counting = true;
+            testing::count_allocations(true);
         }
         if (what == RunMoment::QuitAsked) {
             ++prompts;
             lastFlash_ = -1;  // no flashes at the prompt: the gaps are counted within the clock
         }
         if (what == RunMoment::Finished) {
-            counting = false;
+            testing::count_allocations(false);
             solidAtEnd = records.blinker.solid;
             holdAtEnd = records.blinker.holdCount;
         }
@@ -132,9 +94,9 @@ struct FloodRun {
     }
     void go(std::int64_t end) {
         platform->end_at(end);
-        allocations = 0;
+        testing::reset_allocation_count();
         run_program(*platform, watch.get());
-        counting = false;
+        testing::count_allocations(false);
     }
     std::unique_ptr<Sim> platform;
     std::unique_ptr<FloodWatch> watch;
@@ -144,6 +106,16 @@ struct FloodRun {
 KeyText random_key(std::mt19937& rng) {
     if (rng() % 4 == 0) return KeyText::scan(static_cast<std::uint8_t>(1 + rng() % 254));
     return KeyText::character(static_cast<char>(32 + rng() % 95));
+}
+
+// The counting is this program's operator new: an allocation made while it counts is seen.
+TEST(FloodTest, TheCountingIsInPlace) {
+    testing::reset_allocation_count();
+    testing::count_allocations(true);
+    std::vector<long> probe(1000, 3);
+    testing::count_allocations(false);
+    EXPECT_EQ(probe.back(), 3);
+    EXPECT_EQ(testing::allocations_counted(), 1);
 }
 
 TEST(FloodTest, AThousandKeysASecondForAMinute) {
@@ -164,7 +136,7 @@ TEST(FloodTest, AThousandKeysASecondForAMinute) {
     const FloodWatch& w = *run.watch;
 
     EXPECT_TRUE(run.platform->ended_by_request());
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(testing::allocations_counted(), 0);
     EXPECT_LE(w.maxBuffered, KeyBuffer::Capacity);
     // Every hold of the colon lets hundreds of keys arrive; all but the buffer's worth drop.
     EXPECT_GT(run.platform->keys_dropped(), static_cast<std::size_t>(typed / 3));
@@ -200,7 +172,7 @@ TEST_P(HeldKeyTest, AKeyHeldDownForAMinute) {
     const FloodWatch& w = *run.watch;
 
     EXPECT_TRUE(run.platform->ended_by_request());
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(testing::allocations_counted(), 0);
     EXPECT_LE(w.maxBuffered, KeyBuffer::Capacity);
     EXPECT_EQ(run.platform->keys_dropped() > 0, c.drops);
     EXPECT_LE(w.longestFlashGap, S);

@@ -268,17 +268,17 @@ public:
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         const std::int64_t capAt = posix::monotonic_ns() + WaitCap;
         keyArrived_ = false;
+        // Events are looked at once before the wait; a sleep in the queue handles what wakes
+        // it, so a sleep that ran to its end needs no further look, and each deadline costs
+        // one sleep.
+        pump_input();
         for (;;) {
-            pump_input();
             if (wakeOnInput && keyArrived_) return;
             const std::int64_t left =
                 std::min(deadline.instant - posix::realtime_ns(), capAt - posix::monotonic_ns());
             if (left <= 0) return;
             sleep_in_queue(left);
-            if (wakeOnInput && keyArrived_) {
-                after_events();
-                return;
-            }
+            after_events();
         }
     }
 
@@ -615,8 +615,8 @@ private:
     }
 
     void pause_until_monotonic(std::int64_t deadline) {
+        pump_input();
         for (;;) {
-            pump_input();
             const std::int64_t left = deadline - posix::monotonic_ns();
             if (left <= 0) return;
             sleep_in_queue(left);

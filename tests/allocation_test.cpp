@@ -8,13 +8,12 @@
 #include "frame/driver.h"
 #include "platform/simulated.h"
 #include "support/allocation_counter.h"
+#include "support/clock_checks.h"
 
 namespace clx {
 namespace {
 
-using Sim = SimulatedPlatform;
-constexpr std::int64_t S = Sim::Second;
-constexpr std::int64_t MS = Sim::Millisecond;
+using namespace testing::sim_time;
 
 // Counting starts when the clock has drawn its first face.
 class StartCounting : public RunObserver {

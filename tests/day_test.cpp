@@ -10,42 +10,12 @@
 #include "clock/clock.h"
 #include "frame/driver.h"
 #include "platform/simulated.h"
-#include "support/null_platform.h"
+#include "support/clock_checks.h"
 
 namespace clx {
 namespace {
 
-using Sim = SimulatedPlatform;
-
-constexpr int FaceTop = 15, FaceBottom = 184;
-
-// A screen on which the face is drawn afresh for any minute, on the numerals built once.
-class FreshFaces {
-public:
-    FreshFaces() {
-        DigitXTable xTable;
-        build_digit_images(ts_.screen, images_, xTable);
-    }
-    const Surface& draw(int hour24, int minute) {
-        clear_screen(ts_.screen);
-        ClockFace face;
-        face.digits = digits_of(dial_hour(hour24), minute);
-        DigitXTable xTable;
-        layout_face(face.digits, face, xTable);
-        redraw_positions(ts_.screen, 1, face, xTable, images_);
-        return ts_.screen.surface;
-    }
-
-private:
-    testing::TestScreen ts_;
-    DigitImageSet images_{};
-};
-
-bool same_face_box(const Surface& a, const Surface& b) {
-    const auto from = static_cast<std::ptrdiff_t>(FaceTop * ScreenWidth);
-    const auto to = static_cast<std::ptrdiff_t>((FaceBottom + 1) * ScreenWidth);
-    return std::equal(a.pixels.begin() + from, a.pixels.begin() + to, b.pixels.begin() + from);
-}
+using testing::sim_time::Sim;
 
 class DayWatcher : public RunObserver {
 public:
@@ -71,7 +41,7 @@ public:
             }
         }
         lastMinute = minuteOfDay;
-        if (!same_face_box(screen.surface, fresh_.draw(hour, minute))) {
+        if (!testing::same_face_box(screen.surface, fresh_.draw(hour, minute))) {
             note("face differs at " + std::string(text.view()));
         }
     }
@@ -99,7 +69,7 @@ public:
 
 private:
     Sim& platform_;
-    FreshFaces fresh_;
+    testing::FreshFaces fresh_;
 };
 
 TEST(DayTest, EveryMinuteOfADayShowsItsFace) {

@@ -20,55 +20,34 @@
 #include "platform/simulated.h"
 #include "platform/snapshot.h"
 #include "screens/screens.h"
+#include "support/case_names.h"
+#include "support/clock_checks.h"
 #include "support/null_platform.h"
 
 namespace clx {
 namespace {
 
-using Sim = SimulatedPlatform;
-constexpr std::int64_t S = Sim::Second;
-constexpr std::int64_t MS = Sim::Millisecond;
+using namespace testing::sim_time;
+using testing::same_face_box;
 
 constexpr std::int64_t at_ms(std::int64_t ms) { return ms * MS; }
 
-// Names parameterised cases after their `name` field.
-struct CaseName {
-    template <class Param>
-    std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
-        return p.param.name;
-    }
-};
-
-// Cases print as their names in failure messages.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+// Parameterised cases are named after their `name` field and print as it.
+using testing::CaseName;
+using testing::PrintTo;
 
 // ---- what the user sees, computed independently of the run ----
 
-const DigitImageSet& numerals() {
-    static const std::unique_ptr<DigitImageSet> set = [] {
-        auto ts = std::make_unique<testing::TestScreen>();
-        auto images = std::make_unique<DigitImageSet>();
-        DigitXTable xTable;
-        build_digit_images(ts->screen, *images, xTable);
-        return images;
-    }();
-    return *set;
+// The numerals, built once, and faces drawn afresh on them.
+testing::FreshFaces& fresh_faces() {
+    static const std::unique_ptr<testing::FreshFaces> faces = std::make_unique<testing::FreshFaces>();
+    return *faces;
 }
+const DigitImageSet& numerals() { return fresh_faces().numerals(); }
 
 // The face drawn afresh on a blank screen for a time of day (hour 0-23).
 std::unique_ptr<Surface> fresh_face(int hour24, int minute) {
-    auto ts = std::make_unique<testing::TestScreen>();
-    clear_screen(ts->screen);
-    ClockFace face;
-    face.digits = digits_of(dial_hour(hour24), minute);
-    DigitXTable xTable;
-    layout_face(face.digits, face, xTable);
-    redraw_positions(ts->screen, 1, face, xTable, numerals());
-    return std::make_unique<Surface>(ts->screen.surface);
+    return std::make_unique<Surface>(fresh_faces().draw(hour24, minute));
 }
 
 // A text screen as the screens draw it, taken from a run of their own on a blank screen.
@@ -83,14 +62,6 @@ std::unique_ptr<Surface> prompt_reference() {
     ts->platform.type(KeyText::character('n'));
     ask_quit(ts->screen);
     return std::make_unique<Surface>(ts->screen.surface);
-}
-
-constexpr int FaceTop = 15, FaceBottom = 184;
-
-bool same_face_box(const Surface& a, const Surface& b) {
-    const auto from = static_cast<std::ptrdiff_t>(FaceTop * ScreenWidth);
-    const auto to = static_cast<std::ptrdiff_t>((FaceBottom + 1) * ScreenWidth);
-    return std::equal(a.pixels.begin() + from, a.pixels.begin() + to, b.pixels.begin() + from);
 }
 
 bool blank(const Surface& s, int x1, int y1, int x2, int y2) {

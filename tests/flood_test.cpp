@@ -16,14 +16,15 @@
 #include "platform/key_decoder.h"
 #include "platform/simulated.h"
 #include "support/allocation_counter.h"
+#include "support/case_names.h"
+#include "support/clock_checks.h"
 
 namespace clx {
 namespace {
 
-using Sim = SimulatedPlatform;
-constexpr std::int64_t S = Sim::Second;
-constexpr std::int64_t MS = Sim::Millisecond;
-constexpr std::int64_t Minute = 60 * S;
+using namespace testing::sim_time;
+using testing::CaseName;
+using testing::PrintTo;
 
 // Watches a flooded run: counts allocations from the first face on, checks the buffer at
 // every frame, notes every flash (the frame presented just before a hold), and holds the face
@@ -48,10 +49,7 @@ public:
             holdAtEnd = records.blinker.holdCount;
         }
         if (what == RunMoment::MinuteUpdated || what == RunMoment::ClockStarted) {
-            const TimeText t = format_rounded_time(platform_.local_time());
-            const ClockDigits expected = digits_of(dial_hour(t.digit(1) * 10 + t.digit(2)),
-                                                   t.digit(4) * 10 + t.digit(5));
-            if (!(records.face.digits == expected)) ++wrongFaces;
+            if (!(records.face.digits == testing::digits_read(platform_.local_time()))) ++wrongFaces;
             if (what == RunMoment::MinuteUpdated) ++updates;
         }
     }
@@ -157,7 +155,6 @@ struct HeldKey {
     KeyText key;
     bool drops;  // whether 30 keys a second outrun the buffer during the holds
 };
-void PrintTo(const HeldKey& c, std::ostream* os) { *os << c.name; }
 
 class HeldKeyTest : public ::testing::TestWithParam<HeldKey> {};
 
@@ -190,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 9 holds the colon 0.9 s: 27 repeats arrive meanwhile, more than the buffer keeps.
                       HeldKey{"Nine", KeyText::character('9'), true},
                       HeldKey{"Zero", KeyText::character('0'), false}),
-    [](const ::testing::TestParamInfo<HeldKey>& p) { return std::string(p.param.name); });
+    CaseName{});
 
 // ---- the terminal's key decoder ----
 

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -24,41 +23,17 @@
 #include "clock/clock.h"
 #include "frame/driver.h"
 #include "platform/simulated.h"
-#include "support/null_platform.h"
+#include "support/clock_checks.h"
 
 namespace clx {
 namespace {
 
-using Sim = SimulatedPlatform;
-constexpr std::int64_t S = Sim::Second;
-constexpr std::int64_t MS = Sim::Millisecond;
-constexpr std::int64_t Minute = 60 * S;
-constexpr std::int64_t Hour = 60 * Minute;
-
-constexpr int FaceTop = 15, FaceBottom = 184;
-constexpr int ColonHalfWidth = 10, ColonTop = 77, ColonBottom = 121;
-
-const std::uint8_t* row_of(const Surface& s, int y, int x) {
-    return s.pixels.data() + static_cast<std::ptrdiff_t>(y * ScreenWidth + x);
-}
-
-ClockDigits digits_read(const LocalTime& t) {
-    const TimeText text = format_rounded_time(t);
-    return digits_of(dial_hour(text.digit(1) * 10 + text.digit(2)), text.digit(4) * 10 + text.digit(5));
-}
+using namespace testing::sim_time;
+using testing::ColonArea;
 
 class WeekWatch : public RunObserver {
 public:
-    explicit WeekWatch(Sim& platform) : platform_(platform) {
-        DigitXTable xTable;
-        build_digit_images(ts_.screen, images_, xTable);
-        for (int x : {250, 319}) {
-            clear_screen(ts_.screen);
-            draw_colon(ts_.screen, x);
-            (x == 250 ? colon250_ : colon319_) = std::make_unique<Surface>(ts_.screen.surface);
-        }
-        fresh_ = std::make_unique<Surface>();
-    }
+    explicit WeekWatch(Sim& platform) : platform_(platform) {}
 
     void at(RunMoment what, const Screen& screen, const ClockRecords& records) override {
         screen_ = &screen;
@@ -76,7 +51,7 @@ public:
             ++prompts;
             inClock_ = false;
             lastFlash_ = -1;
-            wrongSince_ = -1;
+            late_.forget();
         }
         if (what == RunMoment::Finished) inClock_ = false;
     }
@@ -96,15 +71,8 @@ public:
             checkFace_ = false;
         }
         // The colon area: exactly the colon or exactly background.
-        const Surface& colon = face.colonX == 250 ? *colon250_ : *colon319_;
-        const int left = face.colonX - ColonHalfWidth;
-        bool isColon = true, isBackground = true;
-        static constexpr std::array<std::uint8_t, 2 * ColonHalfWidth + 1> dark{};
-        for (int y = ColonTop; y <= ColonBottom; ++y) {
-            isColon = isColon && std::memcmp(row_of(s, y, left), row_of(colon, y, left), dark.size()) == 0;
-            isBackground = isBackground && std::memcmp(row_of(s, y, left), dark.data(), dark.size()) == 0;
-        }
-        if (!isColon && !isBackground) note(elapsed, "the colon is half drawn");
+        const ColonArea colonArea = colon_.area(s, face.colonX);
+        if (colonArea == ColonArea::HalfDrawn) note(elapsed, "the colon is half drawn");
         // A flash: the frame presented just before a hold.
         if (resync_) {
             pauses_ = platform_.pauses();
@@ -118,20 +86,15 @@ public:
         }
         pauses_ = platform_.pauses();
         lastFrame_ = elapsed;
-        colonLit_ = isColon;
+        colonLit_ = colonArea == ColonArea::Colon;
         // The digits on show against the time read now.
-        const bool onTime = face.digits == digits_read(platform_.local_time());
-        if (onTime && wrongSince_ >= 0) {
-            longestWrong = std::max(longestWrong, elapsed - wrongSince_);
-            wrongSince_ = -1;
-        } else if (!onTime && wrongSince_ < 0) {
-            wrongSince_ = elapsed;
-        }
+        late_.frame(face.digits == testing::digits_read(platform_.local_time()), elapsed);
     }
 
     void ends_at(std::int64_t t) { endTime_ = t; }
     void finish() {
-        if (wrongSince_ >= 0) longestWrong = std::max(longestWrong, lastFrame_ - wrongSince_);
+        late_.finish(lastFrame_);
+        longestWrong = late_.longest();
     }
 
     void note(std::int64_t elapsed, const std::string& problem) {
@@ -153,36 +116,20 @@ public:
 private:
     void check_face(const Surface& s, const ClockFace& face, std::int64_t elapsed) {
         if (!(face.digits == freshDigits_)) {
-            clear_screen(ts_.screen);
-            ClockFace f;
-            DigitXTable xTable;
-            layout_face(face.digits, f, xTable);
-            redraw_positions(ts_.screen, 1, f, xTable, images_);
-            *fresh_ = ts_.screen.surface;
+            fresh_ = &faces_.draw(face.digits);
             freshDigits_ = face.digits;
-            freshColonX_ = f.colonX;
         }
-        if (face.colonX != freshColonX_) note(elapsed, "the colon is not where the digits put it");
-        const int left = face.colonX - ColonHalfWidth, right = face.colonX + ColonHalfWidth + 1;
-        bool same = true;
-        for (int y = FaceTop; y <= FaceBottom && same; ++y) {
-            if (y < ColonTop || y > ColonBottom) {
-                same = std::memcmp(row_of(s, y, 0), row_of(*fresh_, y, 0), ScreenWidth) == 0;
-            } else {
-                same = std::memcmp(row_of(s, y, 0), row_of(*fresh_, y, 0), static_cast<std::size_t>(left)) == 0 &&
-                       std::memcmp(row_of(s, y, right), row_of(*fresh_, y, right),
-                                   static_cast<std::size_t>(ScreenWidth - right)) == 0;
-            }
+        if (face.colonX != faces_.colon_x()) note(elapsed, "the colon is not where the digits put it");
+        if (!testing::same_face_outside_colon(s, *fresh_, face.colonX)) {
+            note(elapsed, "the face box is not a fresh face of the digits on show");
         }
-        if (!same) note(elapsed, "the face box is not a fresh face of the digits on show");
     }
 
     Sim& platform_;
-    testing::TestScreen ts_;
-    DigitImageSet images_{};
-    std::unique_ptr<Surface> colon250_, colon319_, fresh_;
+    testing::FreshFaces faces_;
+    testing::ColonCheck colon_;
+    const Surface* fresh_ = nullptr;
     ClockDigits freshDigits_{{-1, -1, -1, -1}};
-    int freshColonX_ = -1;
     const Screen* screen_ = nullptr;
     const ClockRecords* records_ = nullptr;
     bool inClock_ = false;
@@ -193,7 +140,7 @@ private:
     std::int64_t pauses_ = 0;
     std::int64_t lastFrame_ = 0;
     std::int64_t lastFlash_ = -1;
-    std::int64_t wrongSince_ = -1;
+    testing::LateFace late_;
     std::int64_t endTime_ = Sim::Never;
 };
 

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,28 +19,17 @@
 #include "clock/clock.h"
 #include "frame/driver.h"
 #include "platform/simulated.h"
-#include "support/null_platform.h"
+#include "support/case_names.h"
+#include "support/clock_checks.h"
 
 namespace clx {
 namespace {
 
-using Sim = SimulatedPlatform;
+using namespace testing::sim_time;
 using Fault = Sim::TimeFault;
-constexpr std::int64_t S = Sim::Second;
-constexpr std::int64_t MS = Sim::Millisecond;
-constexpr std::int64_t Minute = 60 * S;
-constexpr std::int64_t Hour = 60 * Minute;
-
-constexpr int FaceTop = 15, FaceBottom = 184;
-// The colon area: both dots and the gap between them.
-constexpr int ColonHalfWidth = 10, ColonTop = 77, ColonBottom = 121;
-
-
-// The digits read_time gives for a local time.
-ClockDigits digits_read(const LocalTime& t) {
-    const TimeText text = format_rounded_time(t);
-    return digits_of(dial_hour(text.digit(1) * 10 + text.digit(2)), text.digit(4) * 10 + text.digit(5));
-}
+using testing::CaseName;
+using testing::ColonArea;
+using testing::PrintTo;
 
 std::string digits_text(const ClockDigits& d) {
     std::string s;
@@ -56,15 +44,7 @@ std::string digits_text(const ClockDigits& d) {
 // Watches a run frame by frame; see the top of the file for what it checks.
 class FaceWatch : public RunObserver {
 public:
-    explicit FaceWatch(Sim& platform) : platform_(platform) {
-        DigitXTable xTable;
-        build_digit_images(ts_.screen, images_, xTable);
-        for (int x : {250, 319}) {
-            clear_screen(ts_.screen);
-            draw_colon(ts_.screen, x);
-            (x == 250 ? colon250_ : colon319_) = std::make_unique<Surface>(ts_.screen.surface);
-        }
-    }
+    explicit FaceWatch(Sim& platform) : platform_(platform) {}
 
     // The digits on show are held to the time only from this elapsed time on (while the
     // source fails, only the face's own consistency is checked).
@@ -90,31 +70,12 @@ public:
         const ClockFace& face = records_->face;
         if (!(face.digits == shownDigits_ && face.colonX == shownColonX_)) fresh_for(face);
         // The face box, outside the colon area, is the fresh face of the digits on show.
-        bool sameFace = true;
-        const auto row = [](const Surface& surface, int y, int x) {
-            return surface.pixels.data() + static_cast<std::ptrdiff_t>(y * ScreenWidth + x);
-        };
-        const int left = face.colonX - ColonHalfWidth, right = face.colonX + ColonHalfWidth + 1;
-        for (int y = FaceTop; y <= FaceBottom && sameFace; ++y) {
-            if (y < ColonTop || y > ColonBottom) {
-                sameFace = std::memcmp(row(s, y, 0), row(*fresh_, y, 0), ScreenWidth) == 0;
-            } else {
-                sameFace = std::memcmp(row(s, y, 0), row(*fresh_, y, 0), static_cast<std::size_t>(left)) == 0 &&
-                           std::memcmp(row(s, y, right), row(*fresh_, y, right),
-                                       static_cast<std::size_t>(ScreenWidth - right)) == 0;
-            }
+        if (!testing::same_face_outside_colon(s, *fresh_, face.colonX)) {
+            note(elapsed, "the face box is not the face of " + digits_text(face.digits));
         }
-        if (!sameFace) note(elapsed, "the face box is not the face of " + digits_text(face.digits));
         // The colon area is exactly the colon or exactly background.
-        const Surface& colon = face.colonX == 250 ? *colon250_ : *colon319_;
-        bool isColon = true, isBackground = true;
-        for (int y = ColonTop; y <= ColonBottom; ++y) {
-            for (int x = face.colonX - ColonHalfWidth; x <= face.colonX + ColonHalfWidth; ++x) {
-                if (s.at(x, y) != colon.at(x, y)) isColon = false;
-                if (s.at(x, y) != 0) isBackground = false;
-            }
-        }
-        if (!isColon && !isBackground) note(elapsed, "the colon is half drawn");
+        const ColonArea colonArea = colon_.area(s, face.colonX);
+        if (colonArea == ColonArea::HalfDrawn) note(elapsed, "the colon is half drawn");
         // A flash presents the drawn colon and then holds: the frame before a pause.
         if (platform_.pauses() > pauses_) {
             flashes.push_back(lastElapsed_);
@@ -122,28 +83,20 @@ public:
         }
         pauses_ = platform_.pauses();
         lastElapsed_ = elapsed;
-        colonLit_ = isColon;
+        colonLit_ = colonArea == ColonArea::Colon;
         // The digits on show against the time read now.
         if (elapsed < expectFrom_) {
-            wrongSince_ = -1;
+            late_.forget();
             return;
         }
-        const bool onTime = face.digits == digits_read(platform_.local_time());
-        if (onTime && wrongSince_ >= 0) {
-            longestWrong = std::max(longestWrong, elapsed - wrongSince_);
-            wrongSince_ = -1;
-        } else if (!onTime && wrongSince_ < 0) {
-            wrongSince_ = elapsed;
-        }
+        late_.frame(face.digits == testing::digits_read(platform_.local_time()), elapsed);
         lastFrame_ = elapsed;
     }
 
     // Closes the account at the end of the run.
     void finish() {
-        if (wrongSince_ >= 0) {
-            longestWrong = std::max(longestWrong, lastFrame_ - wrongSince_);
-            wrongAtEnd = true;
-        }
+        wrongAtEnd = late_.finish(lastFrame_);
+        longestWrong = late_.longest();
     }
 
     // Flash starts within [from, to).
@@ -189,21 +142,16 @@ public:
 
 private:
     void fresh_for(const ClockFace& face) {
-        clear_screen(ts_.screen);
-        ClockFace f;
-        DigitXTable xTable;
-        layout_face(face.digits, f, xTable);
-        redraw_positions(ts_.screen, 1, f, xTable, images_);
-        fresh_ = std::make_unique<Surface>(ts_.screen.surface);
+        fresh_ = &faces_.draw(face.digits);
         shownDigits_ = face.digits;
         shownColonX_ = face.colonX;
-        if (f.colonX != face.colonX) note(platform_.elapsed(), "the colon is not where the digits put it");
+        if (faces_.colon_x() != face.colonX) note(platform_.elapsed(), "the colon is not where the digits put it");
     }
 
     Sim& platform_;
-    testing::TestScreen ts_;
-    DigitImageSet images_{};
-    std::unique_ptr<Surface> colon250_, colon319_, fresh_;
+    testing::FreshFaces faces_;
+    testing::ColonCheck colon_;
+    const Surface* fresh_ = nullptr;
     ClockDigits shownDigits_{{-1, -1, -1, -1}};
     int shownColonX_ = -1;
     const Screen* screen_ = nullptr;
@@ -214,7 +162,7 @@ private:
     std::int64_t lastElapsed_ = 0;
     std::int64_t expectFrom_ = 0;
     std::int64_t endTime_ = Sim::Never;
-    std::int64_t wrongSince_ = -1;
+    testing::LateFace late_;
     std::int64_t lastFrame_ = 0;
 };
 
@@ -236,12 +184,15 @@ struct ClockRun {
     std::unique_ptr<FaceWatch> watch;
 };
 
-struct CaseName {
-    template <class Param>
-    std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
-        return p.param.name;
-    }
-};
+// The run reached its scripted end with every frame sound, and a face left behind by the time
+// lasted at most until the next minute update (half a second of slack), not to the end.
+void expect_mended_by_the_next_update(const ClockRun& run) {
+    const FaceWatch& w = *run.watch;
+    EXPECT_TRUE(run.platform->ended_by_request());
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    EXPECT_LE(w.longestWrong, Minute + S / 2);
+    EXPECT_FALSE(w.wrongAtEnd);
+}
 
 // ---- the system clock set while the clock runs ----
 
@@ -251,7 +202,6 @@ struct JumpCase {
     std::int64_t at;      // elapsed time of the jump
     std::int64_t offset;  // the jump
 };
-void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
 
 class ClockSetTest : public ::testing::TestWithParam<JumpCase> {};
 
@@ -265,11 +215,8 @@ TEST_P(ClockSetTest, TheFaceIsRightAgainWithinAMinuteAndTheColonGoesOn) {
     run.go(end);
     const FaceWatch& w = *run.watch;
 
-    EXPECT_TRUE(run.platform->ended_by_request());
-    EXPECT_EQ(w.problems, 0) << w.report.str();
     // The face may show the old time until the next minute update, never longer.
-    EXPECT_LE(w.longestWrong, Minute + S / 2);
-    EXPECT_FALSE(w.wrongAtEnd);
+    expect_mended_by_the_next_update(run);
     // After the jump, minute updates come once a minute of the new time.
     const auto after = std::count_if(w.updates.begin(), w.updates.end(),
                                      [&](std::int64_t t) { return t > c.at; });
@@ -306,7 +253,6 @@ struct ShiftCase {
     std::int64_t offset;
     ClockDigits after;  // the digits the first update after the shift shows
 };
-void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
 class LocalShiftTest : public ::testing::TestWithParam<ShiftCase> {};
 
@@ -318,10 +264,7 @@ TEST_P(LocalShiftTest, TheFaceFollowsTheLocalTime) {
     run.go(end);
     const FaceWatch& w = *run.watch;
 
-    EXPECT_TRUE(run.platform->ended_by_request());
-    EXPECT_EQ(w.problems, 0) << w.report.str();
-    EXPECT_LE(w.longestWrong, Minute + S / 2);
-    EXPECT_FALSE(w.wrongAtEnd);
+    expect_mended_by_the_next_update(run);
     EXPECT_LE(w.longest_flash_gap(S, end - S), 3 * S / 2);
     // The first update after the shift brings the face to the local time.
     const auto first = std::find_if(w.updates.begin(), w.updates.end(), [&](std::int64_t t) { return t > c.at; });
@@ -371,7 +314,6 @@ struct LeapCase {
     std::int64_t start;  // time of day at elapsed 0
     std::int64_t at;     // elapsed time at which the local time reaches the minute
 };
-void PrintTo(const LeapCase& c, std::ostream* os) { *os << c.name; }
 
 class LeapSecondTest : public ::testing::TestWithParam<LeapCase> {};
 
@@ -465,7 +407,6 @@ struct FaultCase {
     const char* name;
     Fault fault;
 };
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class TimeFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
@@ -496,11 +437,8 @@ TEST_P(TimeFaultTest, TheClockRunsOnAndRecovers) {
     run.go(end);
     const FaceWatch& w = *run.watch;
 
-    EXPECT_TRUE(run.platform->ended_by_request());
-    EXPECT_EQ(w.problems, 0) << w.report.str();
     // Recovered: right from the first minute update after the source came back.
-    EXPECT_LE(w.longestWrong, Minute + S / 2);
-    EXPECT_FALSE(w.wrongAtEnd);
+    expect_mended_by_the_next_update(run);
     EXPECT_LE(w.longest_flash_gap(until + 2 * S, end - S), 3 * S / 2);
     // No busy polling while the source failed, and a look at least once a second.
     ASSERT_GE(readsAtFrom, 0);

@@ -1,0 +1,101 @@
+#include "support/clock_checks.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "glyphs/glyphs.h"
+
+namespace clx::testing {
+
+namespace {
+
+const std::uint8_t* row_of(const Surface& s, int y, int x) {
+    return s.pixels.data() + static_cast<std::ptrdiff_t>(y * ScreenWidth + x);
+}
+
+}  // namespace
+
+ClockDigits digits_read(const LocalTime& time) {
+    const TimeText text = format_rounded_time(time);
+    return digits_of(dial_hour(text.digit(1) * 10 + text.digit(2)), text.digit(4) * 10 + text.digit(5));
+}
+
+bool same_face_box(const Surface& a, const Surface& b) {
+    const auto from = static_cast<std::ptrdiff_t>(FaceTop * ScreenWidth);
+    const auto to = static_cast<std::ptrdiff_t>((FaceBottom + 1) * ScreenWidth);
+    return std::equal(a.pixels.begin() + from, a.pixels.begin() + to, b.pixels.begin() + from);
+}
+
+bool same_face_outside_colon(const Surface& shown, const Surface& fresh, int colonX) {
+    const int left = colonX - ColonHalfWidth, right = colonX + ColonHalfWidth + 1;
+    for (int y = FaceTop; y <= FaceBottom; ++y) {
+        bool same = true;
+        if (y < ColonTop || y > ColonBottom) {
+            same = std::memcmp(row_of(shown, y, 0), row_of(fresh, y, 0), ScreenWidth) == 0;
+        } else {
+            same = std::memcmp(row_of(shown, y, 0), row_of(fresh, y, 0), static_cast<std::size_t>(left)) == 0 &&
+                   std::memcmp(row_of(shown, y, right), row_of(fresh, y, right),
+                               static_cast<std::size_t>(ScreenWidth - right)) == 0;
+        }
+        if (!same) return false;
+    }
+    return true;
+}
+
+FreshFaces::FreshFaces() : images_(std::make_unique<DigitImageSet>()) {
+    DigitXTable xTable;
+    build_digit_images(ts_.screen, *images_, xTable);
+}
+
+const Surface& FreshFaces::draw(const ClockDigits& digits) {
+    clear_screen(ts_.screen);
+    ClockFace face;
+    face.digits = digits;
+    DigitXTable xTable;
+    layout_face(face.digits, face, xTable);
+    redraw_positions(ts_.screen, 1, face, xTable, *images_);
+    colonX_ = face.colonX;
+    return ts_.screen.surface;
+}
+
+const Surface& FreshFaces::draw(int hour24, int minute) { return draw(digits_of(dial_hour(hour24), minute)); }
+
+ColonCheck::ColonCheck() {
+    TestScreen ts;
+    for (int x : {250, 319}) {
+        clear_screen(ts.screen);
+        draw_colon(ts.screen, x);
+        (x == 250 ? colon250_ : colon319_) = std::make_unique<Surface>(ts.screen.surface);
+    }
+}
+
+ColonArea ColonCheck::area(const Surface& s, int colonX) const {
+    const Surface& colon = colonX == 250 ? *colon250_ : *colon319_;
+    const int left = colonX - ColonHalfWidth;
+    static constexpr std::array<std::uint8_t, 2 * ColonHalfWidth + 1> dark{};
+    bool isColon = true, isBackground = true;
+    for (int y = ColonTop; y <= ColonBottom; ++y) {
+        isColon = isColon && std::memcmp(row_of(s, y, left), row_of(colon, y, left), dark.size()) == 0;
+        isBackground = isBackground && std::memcmp(row_of(s, y, left), dark.data(), dark.size()) == 0;
+    }
+    if (isColon) return ColonArea::Colon;
+    return isBackground ? ColonArea::Background : ColonArea::HalfDrawn;
+}
+
+void LateFace::frame(bool onTime, std::int64_t elapsed) {
+    if (onTime && since_ >= 0) {
+        longest_ = std::max(longest_, elapsed - since_);
+        since_ = -1;
+    } else if (!onTime && since_ < 0) {
+        since_ = elapsed;
+    }
+}
+
+bool LateFace::finish(std::int64_t lastFrame) {
+    if (since_ < 0) return false;
+    longest_ = std::max(longest_, lastFrame - since_);
+    return true;
+}
+
+}  // namespace clx::testing

@@ -309,9 +309,11 @@ private:
         if (window_ == nullptr) sdl_failure("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 160, 120);
 
-        // The window's own image in memory, never one emulated with a graphics driver.
+        // The window's own image in memory, never one emulated with a graphics driver. Where
+        // the desktop scales windows (HiDPI) that image has fewer pixels than the display
+        // shows, so a renderer, which draws at the display's pixels, is used instead.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        const SDL_Surface* own = SDL_GetWindowSurface(window_);
+        const SDL_Surface* own = scaled_by_desktop() ? nullptr : SDL_GetWindowSurface(window_);
         direct_ = own != nullptr && own->format->BytesPerPixel == 4;
         if (!direct_) create_renderer();
         havePicture_ = false;
@@ -324,6 +326,17 @@ private:
         if (options_.fullscreen) set_fullscreen(true);
         // Show black at once rather than whatever the window held.
         redraw();
+    }
+
+    bool scaled_by_desktop() const {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+        int w = 0, h = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+        return pw > w || ph > h;
+#else
+        return false;
+#endif
     }
 
     void create_renderer() {

@@ -18,23 +18,16 @@ command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
-sockets=()
+# shellcheck source-path=SCRIPTDIR source=lib/tmux.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/tmux.bash"
 xvfb_pid=
 cleanup() {
-  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
+  kill_tmux_servers
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "${clock_pid:-}" ] && kill -9 "$clock_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  if [ -n "${sock:-}" ]; then
-    echo "--- the pane:"
-    tmux -L "$sock" capture-pane -p -t clx 2>/dev/null
-  fi
-  exit 1
-}
 
 # Processor time (user + system, in clock ticks) of process $1 so far.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
@@ -51,35 +44,19 @@ gone_within() {
   return 1
 }
 
-# Starts case $1 in a new tmux server running the terminal clock; the program's pid goes to
-# $work/pid.$1, its exit status to $work/exit.$1, and after it the pane shows a marker and the
-# terminal's settings.
+# Starts case $1 in a new tmux server running the terminal clock and lets the clock start; the
+# program's pid goes to $work/pid.$1 and clock_pid, its exit status to $work/exit.$1, and after
+# it the pane shows a marker and the terminal's settings.
 start_case() {
-  local name=$1
-  sock=clx-loss-$$-$name
-  sockets+=("$sock")
-  cat >"$work/inner.$name" <<EOF
-echo \$\$ >'$work/pid.$name'
-exec '$bin' --terminal 2>'$work/err.$name'
-EOF
-  cat >"$work/outer.$name" <<EOF
-sh '$work/inner.$name'
-echo EXIT:\$? >'$work/exit.$name'
-clear; echo AFTER-THE-CLOCK; stty -a
-exec sleep 600
-EOF
-  tmux -L "$sock" -f /dev/null new-session -d -s clx -x 80 -y 30 \
-    "env -u DISPLAY -u WAYLAND_DISPLAY TERM=tmux-256color sh '$work/outer.$name'" ||
-    fail "tmux could not start"
-  tmux -L "$sock" set-option -t clx status off >/dev/null
-  local i
+  local name=$1 i
+  start_pane "$name" 80 30 --terminal
   for ((i = 0; i < 200; i++)); do
-    tmux -L "$sock" capture-pane -p -t clx 2>/dev/null | grep -q "Press any key" && break
+    pane 2>/dev/null | grep -q "Press any key" && break
     sleep 0.1
   done
-  tmux -L "$sock" capture-pane -p -t clx | grep -q "Press any key" || fail "$name: no title screen"
+  pane | grep -q "Press any key" || fail "$name: no title screen"
   clock_pid=$(cat "$work/pid.$name")
-  tmux -L "$sock" send-keys -t clx " "
+  keys " "
   sleep 1.5
   kill -0 "$clock_pid" 2>/dev/null || fail "$name: the clock did not keep running"
 }
@@ -110,19 +87,13 @@ gone_within "$clock_pid" 50 || fail "SIGHUP: still running after 5 s"
 for ((i = 0; i < 50; i++)); do [ -s "$work/exit.hup" ] && break; sleep 0.1; done
 grep -q "EXIT:0" "$work/exit.hup" || fail "SIGHUP: $(cat "$work/exit.hup" 2>/dev/null) $(cat "$work/err.hup")"
 sleep 0.3
-pane=$(tmux -L "$sock" capture-pane -p -t clx)
-grep -q AFTER-THE-CLOCK <<<"$pane" || fail "SIGHUP: the shell's output is not on the main screen"
-grep -Eq '(^| )icanon( |$)' <<<"$pane" || fail "SIGHUP: the terminal is left out of line mode"
-grep -Eq '(^| )echo( |$)' <<<"$pane" || fail "SIGHUP: the terminal is left without echo"
-[ "$(tmux -L "$sock" display-message -p -t clx '#{alternate_on}')" = 0 ] ||
-  fail "SIGHUP: the terminal is left on the alternate screen"
+check_terminal_restored SIGHUP
 echo "ok: SIGHUP ends the clock with status 0 and the terminal restored"
 clock_pid=
 
 # ---- 4: --terminal writing to a pipe or a full disk ----
 # Input is a terminal (a tmux pane) but output is not: the program refuses at once.
-sock=clx-loss-$$-pipe
-sockets+=("$sock")
+new_socket pipe
 cat >"$work/pipe.sh" <<EOF
 timeout 10 '$bin' --terminal 2>'$work/err.pipe' | head -c 0; echo "\${PIPESTATUS[0]}" >'$work/exit.pipe'
 timeout 10 '$bin' --terminal >/dev/full 2>'$work/err.full'; echo \$? >'$work/exit.full'

@@ -108,30 +108,26 @@ is_title() {
     [ "$(lit_in "$1" $press_rect 2>/dev/null || echo 0)" -gt 0 ]
 }
 
-# Waits up to $2 seconds until the newest frame of $1 is the title screen.
-wait_for_title() {
-  local dir=$1 limit=$2 f i
+# Waits up to $3 seconds until the newest frame of directory $2 passes test $1 (a function
+# given the frame's path).
+wait_for_frame() {
+  local test=$1 dir=$2 limit=$3 f i
   for ((i = 0; i < limit * 10; i++)); do
     f=$(newest "$dir")
-    if [ -n "$f" ] && is_title "$dir/$f"; then return 0; fi
+    if [ -n "$f" ] && "$test" "$dir/$f"; then return 0; fi
     sleep 0.1
   done
   return 1
 }
+
+# Waits up to $2 seconds until the newest frame of $1 is the title screen.
+wait_for_title() { wait_for_frame is_title "$@"; }
 
 # True when frame $1 shows only the quit prompt.
 is_prompt() { [ "$(python3 "$work/png.py" alone "$1" $prompt_rect 2>/dev/null)" = yes ]; }
 
 # Waits up to $2 seconds until the newest frame of $1 is the quit prompt.
-wait_for_prompt() {
-  local dir=$1 limit=$2 f i
-  for ((i = 0; i < limit * 10; i++)); do
-    f=$(newest "$dir")
-    if [ -n "$f" ] && is_prompt "$dir/$f"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+wait_for_prompt() { wait_for_frame is_prompt "$@"; }
 
 # Starts the program in the background on input $1, recording into $2; sets pid and run.
 runs=0

@@ -19,54 +19,28 @@ command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 export LC_ALL=C.UTF-8   # tmux and bash count characters, not bytes
 
 work=$(mktemp -d)
-sockets=()
+# shellcheck source-path=SCRIPTDIR source=lib/tmux.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/tmux.bash"
 cleanup() {
-  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
+  kill_tmux_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  if [ -n "${sock:-}" ]; then
-    echo "--- the pane:"
-    tmux -L "$sock" capture-pane -p -t clx 2>/dev/null
-  fi
-  exit 1
-}
 
 cols=80 rows=25
 startup=60   # seconds for the start-up drawing of the numerals to reach the title
 step=30      # seconds for any later step: a key answered, a frame written, the run ended
 
-# Starts case $1 in a new tmux server: the program with arguments $2..., then, in the same
-# pane, its exit status into $work/exit.$1, a marker and the terminal's settings.
+# Starts case $1 in a new tmux server on the usual terminal: the program with arguments $2...,
+# then, in the same pane, its exit status into $work/exit.$1, a marker and the terminal's
+# settings.
 start_case() {
   local name=$1
   shift
-  sock=clx-e2e-$$-$name
-  sockets+=("$sock")
-  {
-    echo "echo \$\$ >$(printf %q "$work/pid.$name")"
-    printf 'exec %q' "$bin"
-    for arg in "$@"; do printf ' %q' "$arg"; done
-    echo " 2>$(printf %q "$work/err.$name")"
-  } >"$work/inner.$name"
-  {
-    echo "sh $(printf %q "$work/inner.$name")"
-    echo "echo EXIT:\$? >$(printf %q "$work/exit.$name")"
-    echo "clear; echo AFTER-THE-CLOCK; stty -a"
-    echo "exec sleep 600"
-  } >"$work/outer.$name"
-  tmux -L "$sock" -f /dev/null new-session -d -s clx -x "$cols" -y "$rows" \
-    "env -u DISPLAY -u WAYLAND_DISPLAY TERM=tmux-256color sh $(printf %q "$work/outer.$name")" ||
-    fail "tmux could not start"
-  tmux -L "$sock" set-option -t clx status off >/dev/null
+  start_pane "$name" "$cols" "$rows" "$@"
 }
 
-pane() { tmux -L "$sock" capture-pane -p -J -t clx; }
 pane_line() { pane | sed -n "$(($1 + 1))p"; }
-alternate_on() { tmux -L "$sock" display -p -t clx '#{alternate_on}'; }
-keys() { tmux -L "$sock" send-keys -t clx "$@"; }
 
 # Runs the command $2... until it succeeds or $1 seconds have passed; 1 when time ran out.
 poll() {
@@ -109,11 +83,8 @@ check_restored() {
   [ "$(cat "$work/exit.$name")" = EXIT:0 ] || fail "$name: $(cat "$work/exit.$name"), $(cat "$work/err.$name")"
   [ ! -s "$work/err.$name" ] || fail "$name: standard error: $(cat "$work/err.$name")"
   poll "$step" settings_show || fail "$name: the shell's terminal settings do not show"
-  pane | grep -q AFTER-THE-CLOCK || fail "$name: the shell's output does not show"
-  [ "$(alternate_on)" = 0 ] || fail "$name: the terminal is still on the alternate screen"
+  check_terminal_restored "$name"
   [ "$(block_count)" = 0 ] || fail "$name: the clock still shows"
-  pane | grep -qE '(^| )icanon( |$)' || fail "$name: the terminal was left out of line mode"
-  pane | grep -qE '(^| )echo( |$)' || fail "$name: the terminal was left without echo"
 }
 
 # ---- 1. a whole run ----

@@ -102,6 +102,18 @@ int read_header_number(std::FILE* f, int limit) {
 // Largest side accepted when reading, far beyond anything this program writes.
 constexpr int MaxReadSide = 1 << 15;
 
+// A width x height bitmap whose pixel (x, y) is lit(x, y).
+template <class Lit>
+Bitmap bitmap_of(int width, int height, Lit lit) {
+    Bitmap b;
+    b.width = width;
+    b.height = height;
+    b.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) b.pixels[static_cast<std::size_t>(y * width + x)] = lit(x, y) ? 1 : 0;
+    return b;
+}
+
 }  // namespace
 
 Bitmap to_bitmap(const Surface& surface) {
@@ -119,14 +131,7 @@ Bitmap to_bitmap(DigitImage image) {
     const int height = image.height();
     if (image.bytes.size() < image_size(width, height))
         throw std::invalid_argument("image shorter than its width and height need");
-    Bitmap b;
-    b.width = width;
-    b.height = height;
-    b.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            b.pixels[static_cast<std::size_t>(y * width + x)] = image.pixel(x, y) ? 1 : 0;
-    return b;
+    return bitmap_of(width, height, [&](int x, int y) { return image.pixel(x, y); });
 }
 
 Bitmap scaled(const Bitmap& bitmap, int sx, int sy) {
@@ -240,15 +245,9 @@ Bitmap read_pbm(const std::string& path) {
     std::vector<std::uint8_t> raster(rowBytes * static_cast<std::size_t>(height));
     if (std::fread(raster.data(), 1, raster.size(), f) != raster.size())
         fail(CannotRead, path, std::ferror(f) ? std::strerror(errno) : "the file ends before its last row");
-    Bitmap b;
-    b.width = width;
-    b.height = height;
-    b.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            b.pixels[static_cast<std::size_t>(y * width + x)] =
-                (raster[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
-    return b;
+    return bitmap_of(width, height, [&](int x, int y) {
+        return (raster[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
+    });
 }
 
 }  // namespace clx

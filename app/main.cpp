@@ -145,6 +145,7 @@ int run(const Options& options) {
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.
         platform->close();
+        if (!e.detail.empty()) std::cerr << "chronoluminax: " << e.detail << '\n';
         std::cerr << e.report() << std::endl;
         return e.code != 0 ? e.code : StatusFailure;
     } catch (const std::exception& e) {

@@ -21,6 +21,7 @@ enum class FailPlace : int {
 struct FatalError {
     int code;             // 5, or 201 for an exhausted flood-fill stack
     FailPlace place;
+    std::string detail{};  // what the machine said, where it said something (a display that cannot open)
     [[nodiscard]] std::string report() const;   // "Error 5 at pgm-ctr: 1302"
 };
 

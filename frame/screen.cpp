@@ -2,6 +2,7 @@
 // keyboard's type-ahead buffer and the time of day.
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 
 #include "frame/fatal.h"
 #include "frame/screen.h"
@@ -77,9 +78,13 @@ void put_two_digits(TimeText& text, std::size_t at, int value) {
 }  // namespace
 
 void open_screen(Screen& screen) {
-    // A display that cannot give the surface throws with its reason; that reason is what the
-    // user needs to see, so it goes on unchanged.
-    screen.platform.open(screen.typeAhead);
+    // A display that cannot give the surface is fatal error 5; the platform's own reason goes
+    // with it, since that is what the user needs to see to put it right.
+    try {
+        screen.platform.open(screen.typeAhead);
+    } catch (const std::exception& e) {
+        throw FatalError{5, FailPlace::OpenScreen, e.what()};
+    }
     clear_surface(screen.surface);
     screen.cursorRow = 1;
     screen.cursorColumn = 1;

@@ -868,7 +868,7 @@ public:
 
 TEST(Failures, ADisplayThatCannotOpenIsStillRestoredAndTheReasonGoesOn) {
     UnopenablePlatform platform;
-    EXPECT_THROW(run_program(platform), std::runtime_error);
+    EXPECT_THROW(run_program(platform), FatalError);
     EXPECT_EQ(platform.close_count(), 1);
     EXPECT_EQ(platform.presents(), 0);
 }

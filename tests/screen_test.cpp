@@ -102,7 +102,7 @@ TEST(ScreenOpen, ClearsEverythingAndResetsTheDefaults) {
     EXPECT_EQ(screen.defaultAspect, DefaultAspect);
 }
 
-TEST(ScreenOpen, ADisplayThatCannotOpenPassesItsReasonOn) {
+TEST(ScreenOpen, ADisplayThatCannotOpenIsError5WithItsReason) {
     class Refusing : public NullPlatform {
     public:
         void open(KeyBuffer&) override { throw std::runtime_error("no display: DISPLAY is not set"); }
@@ -112,8 +112,11 @@ TEST(ScreenOpen, ADisplayThatCannotOpenPassesItsReasonOn) {
     try {
         open_screen(screen);
         FAIL() << "open_screen returned on a display that cannot open";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "no display: DISPLAY is not set");
+    } catch (const FatalError& e) {
+        EXPECT_EQ(e.code, 5);
+        EXPECT_EQ(e.place, FailPlace::OpenScreen);
+        EXPECT_EQ(e.detail, "no display: DISPLAY is not set");
+        EXPECT_EQ(e.report(), "Error 5 at pgm-ctr: 1001");
     }
     EXPECT_FALSE(screen.isOpen);
 }

@@ -6,7 +6,7 @@
 #   3. SIGHUP to the terminal program: exit status 0, the terminal restored (main screen, line
 #      mode with echo);
 #   4. --terminal with standard output a pipe or /dev/full: refused at once with a clear
-#      message and status 1, nothing looping;
+#      message, the report "Error 5 at pgm-ctr: 1001" and status 5, nothing looping;
 #   5. the X server killed under --window: the program ends with a message, without spinning;
 #   6. no terminal and no display (output to a file, input not a terminal): the message names
 #      --headless and --snapshot, non-zero status;
@@ -106,10 +106,12 @@ for case in pipe full; do
   status=$(cat "$work/exit.$case" 2>/dev/null)
   [ -n "$status" ] || fail "--terminal into a $case: did not end within 15 s"
   [ "$status" = 124 ] && fail "--terminal into a $case: still running after 10 s"
-  [ "$status" = 1 ] || fail "--terminal into a $case: status $status, $(cat "$work/err.$case")"
+  # A display that cannot open is fatal error 5: the reason, then the report line.
+  [ "$status" = 5 ] || fail "--terminal into a $case: status $status, $(cat "$work/err.$case")"
   grep -q "not a terminal" "$work/err.$case" || fail "--terminal into a $case: no clear message: $(cat "$work/err.$case")"
+  grep -qx "Error 5 at pgm-ctr: 1001" "$work/err.$case" || fail "--terminal into a $case: no report line: $(cat "$work/err.$case")"
 done
-echo "ok: --terminal into a pipe or /dev/full: refused, status 1: $(head -n 1 "$work/err.full")"
+echo "ok: --terminal into a pipe or /dev/full: refused, status 5: $(tr '\n' ' ' <"$work/err.full")"
 
 # ---- 6: no terminal and no display ----
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$bin" </dev/null >"$work/out.file" 2>"$work/err.none")

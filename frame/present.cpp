@@ -20,6 +20,18 @@ void wait_for_change(Screen& screen) {
     // read_time rounds to the nearest second, so the second it reads changes when the
     // fraction of the real second reaches one half.
     const LocalTime t = screen.platform.now();
+    // The rounded second may have changed between the loop's last reading of the time and
+    // this one; waiting now would see the new second a whole second late. It changed when less
+    // time has gone by since the half second than since that reading. This reading then
+    // counts as the loop's, so a loop that reads no time itself returns early at most once.
+    const bool fractionValid = t.nanosecond >= 0 && t.nanosecond < NanosPerSecond;
+    if (screen.hasTimeRead && fractionValid) {
+        std::int64_t sinceChange = t.nanosecond - HalfSecond;
+        if (sinceChange < 0) sinceChange += NanosPerSecond;
+        const std::int64_t sinceReading = t.instant - screen.lastTimeReadAt;
+        screen.lastTimeReadAt = t.instant;
+        if (sinceChange < sinceReading) return;
+    }
     // A fraction outside the second (a failing source) is taken as the start of the second,
     // so that the wait stays within a second and never ends before it has begun.
     const std::int64_t fraction =

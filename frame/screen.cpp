@@ -134,7 +134,12 @@ KeyText read_key(Screen& screen) {
     return screen.typeAhead.pop();
 }
 
-TimeText read_time(Screen& screen) { return format_rounded_time(screen.platform.now()); }
+TimeText read_time(Screen& screen) {
+    const LocalTime now = screen.platform.now();
+    screen.lastTimeReadAt = now.instant;
+    screen.hasTimeRead = true;
+    return format_rounded_time(now);
+}
 
 TimeText format_rounded_time(const LocalTime& time) {
     // A broken time source must not give malformed text, so every field is first brought

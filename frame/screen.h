@@ -138,6 +138,13 @@ public:
     virtual void pace_frame() {}
 };
 
+// The time text of read_time: "hh:mm:ss" and a terminating zero, fixed size.
+struct TimeText {
+    std::array<char, 9> chars{};
+    [[nodiscard]] std::string_view view() const { return {chars.data(), 8}; }
+    [[nodiscard]] int digit(int position) const { return chars[static_cast<std::size_t>(position - 1)] - '0'; }
+};
+
 // The screen: the surface, the text cursor, the default colour and aspect, the type-ahead
 // buffer, and the platform that shows them.
 struct Screen {
@@ -150,13 +157,10 @@ struct Screen {
     float defaultAspect = DefaultAspect;
     KeyBuffer typeAhead;
     bool isOpen = false;
-};
-
-// The time text of read_time: "hh:mm:ss" and a terminating zero, fixed size.
-struct TimeText {
-    std::array<char, 9> chars{};
-    [[nodiscard]] std::string_view view() const { return {chars.data(), 8}; }
-    [[nodiscard]] int digit(int position) const { return chars[static_cast<std::size_t>(position - 1)] - '0'; }
+    // When the time was last read (read_time, or a wait between polls): the polling loops
+    // decide on that reading, so a wait must not pass a second that changed since.
+    std::int64_t lastTimeReadAt = 0;
+    bool hasTimeRead = false;
 };
 
 // ---- the screen services ----

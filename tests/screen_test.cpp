@@ -474,5 +474,42 @@ TEST(Font, SpaceAndCharactersOutsideTheSetAreBlank) {
     EXPECT_EQ(font_row('A', 8), 0);
 }
 
+// A second that changes between the loop's reading of the time and the wait that follows it
+// must not be waited past: the wait returns at once, and only once.
+TEST(WaitForChange, ASecondThatChangedSinceTheLastReadingIsNotWaitedFor) {
+    TestScreen t;
+    auto at = [](int second, std::int32_t nanosecond, std::int64_t instant) {
+        LocalTime time;
+        time.hour = 12;
+        time.minute = 34;
+        time.second = second;
+        time.nanosecond = nanosecond;
+        time.hundredths = nanosecond / 10'000'000;
+        time.instant = instant;
+        return time;
+    };
+    t.platform.time = at(56, 499'990'000, 1'000'000'000);
+    EXPECT_EQ(read_time(t.screen).view(), "12:34:56");
+    t.platform.time = at(56, 500'010'000, 1'000'020'000);  // 20 us later: the reading is now :57
+    wait_for_change(t.screen);
+    EXPECT_EQ(t.platform.waits, 0) << "waited a whole second past the change";
+    wait_for_change(t.screen);
+    EXPECT_EQ(t.platform.waits, 1) << "returned early again with nothing new";
+
+    // Seconds later (a loop that reads no time, such as the title screen): the second has
+    // changed since, so no wait; the next wait is a wait again.
+    t.platform.time = at(10, 100'000'000, 9'000'000'000);
+    wait_for_change(t.screen);
+    EXPECT_EQ(t.platform.waits, 1);
+    wait_for_change(t.screen);
+    EXPECT_EQ(t.platform.waits, 2);
+    // The second read, then the wait within that same second: a wait.
+    t.platform.time = at(10, 300'000'000, 9'200'000'000);
+    EXPECT_EQ(read_time(t.screen).view(), "12:34:10");
+    t.platform.time = at(10, 300'050'000, 9'200'050'000);
+    wait_for_change(t.screen);
+    EXPECT_EQ(t.platform.waits, 3);
+}
+
 }  // namespace
 }  // namespace clx

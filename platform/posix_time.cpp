@@ -134,9 +134,9 @@ Woke Waiter::wait_until(std::int64_t deadlineNs, std::span<const int> inputFds) 
     nfds_t n = 0;
     int timerIndex = -1;
     if (realtimeTimer_ >= 0) {
-        itimerspec spec{};
-        spec.it_value = to_timespec(target);
-        if (::timerfd_settime(realtimeTimer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec,
+        itimerspec setting{};
+        setting.it_value = to_timespec(target);
+        if (::timerfd_settime(realtimeTimer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
                               nullptr) == 0) {
             timerIndex = static_cast<int>(n);
             fds[n++] = {realtimeTimer_, POLLIN, 0};
@@ -174,9 +174,9 @@ Woke Waiter::pause_for(std::int64_t nanoseconds) {
     nfds_t n = 0;
     int timerIndex = -1;
     if (monotonicTimer_ >= 0) {
-        itimerspec spec{};
-        spec.it_value = to_timespec(nanoseconds);
-        if (::timerfd_settime(monotonicTimer_, 0, &spec, nullptr) == 0) {
+        itimerspec setting{};
+        setting.it_value = to_timespec(nanoseconds);
+        if (::timerfd_settime(monotonicTimer_, 0, &setting, nullptr) == 0) {
             timerIndex = static_cast<int>(n);
             fds[n++] = {monotonicTimer_, POLLIN, 0};
         }

@@ -542,6 +542,39 @@ TEST(TermRender, DiffsReplayToTheSameCells) {
     }
 }
 
+TEST(TermRender, AFrameBuiltOnTheLastOneEqualsAFreshOne) {
+    // The renderer sums again only the surface rows that changed since its last frame; its
+    // cells must be exactly those of a renderer that sees the surface for the first time.
+    std::mt19937 rng(7);
+    for (BlockSet set : AllSets) {
+        for (const TermSize& size : {TermSize{80, 25, 0, 0}, TermSize{130, 45, 0, 0}}) {
+            TermRenderer running(set);
+            running.resize(size);
+            testing::TestScreen t;
+            for (int frame = 0; frame < 10; ++frame) {
+                auto pick = [&](unsigned n) { return static_cast<double>(static_cast<unsigned>(rng()) % n); };
+                const double x = pick(640);
+                const double y = pick(200);
+                if (frame % 3 == 2) {
+                    t.screen.surface.set(static_cast<int>(x), static_cast<int>(y), 1);  // one pixel
+                } else {
+                    fill_box(t.screen, x, y, x + pick(80), y + pick(30), static_cast<int>(rng() % 2));
+                }
+                running.render(t.screen.surface);
+                TermRenderer fresh(set);
+                fresh.resize(size);
+                fresh.render(t.screen.surface);
+                for (int row = 0; row < size.rows; ++row) {
+                    for (int col = 0; col < size.cols; ++col) {
+                        ASSERT_EQ(running.cell(col, row).glyph, fresh.cell(col, row).glyph)
+                            << "frame " << frame << " cell " << col << "," << row;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(TermRender, FramesReuseTheirStorage) {
     TermRenderer r(BlockSet::Sextants);
     r.resize({150, 50, 0, 0});

@@ -45,6 +45,9 @@ constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 constexpr std::int64_t WaitCap = NanosPerSecond;
 // Without the signal watcher, signals are looked for at least this often.
 constexpr std::int64_t SignalPollSlice = 100 * NanosPerMilli;
+// A pause that wakes with less than this left is over: another sleep would cost a wake-up
+// for less than the pause's own precision.
+constexpr std::int64_t PauseTolerance = NanosPerMilli;
 // The start-up build is shown at 60 frames a second.
 constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
 // Waits in the event queue that end with neither an event nor their timeout, in a row, before
@@ -603,7 +606,7 @@ private:
     }
 
     // Sleeps in the event queue for at most `nanoseconds` and handles what arrives.
-    void sleep_in_queue(std::int64_t nanoseconds) {
+    void sleep_in_queue(std::int64_t nanoseconds, bool roundUp = true) {
         std::int64_t slice = nanoseconds;
         if (watcher_ == nullptr || !watcher_->running()) slice = std::min(slice, SignalPollSlice);
         if (window_ == nullptr) {
@@ -612,7 +615,8 @@ private:
             check_ended();
             return;
         }
-        const int ms = static_cast<int>(std::max<std::int64_t>(1, (slice + NanosPerMilli - 1) / NanosPerMilli));
+        const std::int64_t wholeMs = roundUp ? (slice + NanosPerMilli - 1) / NanosPerMilli : slice / NanosPerMilli;
+        const int ms = static_cast<int>(std::max<std::int64_t>(1, wholeMs));
         const std::int64_t started = posix::monotonic_ns();
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms) == 1) {
@@ -629,12 +633,19 @@ private:
         check_ended();
     }
 
+    // A pause (the colon's hold, a frame of the build) ends on time to within a millisecond
+    // either way. The queue sleeps in whole milliseconds, and the kernel lets such a sleep
+    // run late by a thousandth of its length (0.9 ms in a 0.9 s hold); so each sleep aims
+    // that much early, rounded to the nearest millisecond, and a pause that has less than
+    // PauseTolerance left when it wakes is over, rather than costing another wake-up.
     void pause_until_monotonic(std::int64_t deadline) {
         pump_input();
         for (;;) {
             const std::int64_t left = deadline - posix::monotonic_ns();
-            if (left <= 0) return;
-            sleep_in_queue(left);
+            if (left <= PauseTolerance) return;
+            const std::int64_t aim = left - left / 2000;
+            const std::int64_t rounded = (aim + NanosPerMilli / 2) / NanosPerMilli * NanosPerMilli;
+            sleep_in_queue(std::max(rounded, NanosPerMilli), false);
             after_events();
         }
     }

@@ -5,8 +5,10 @@
 // draws into it with the arithmetic of platform/fit.h, and after a change only the output
 // pixels that the changed surface pixels reach are drawn and sent to the display: the colon
 // of the running clock costs a few thousand pixels, not the whole window, and no graphics
-// driver (with its threads) is loaded. Elsewhere an SDL renderer draws the whole window,
-// through an intermediate texture for the whole-factor enlargement.
+// driver (with its threads) is loaded. On X11 those pixels go to the X server with a plain
+// XPutImage and a flush, without the round trip that SDL makes after every update (which
+// would cost the idle clock a wake-up per colon change). Elsewhere an SDL renderer draws the
+// whole window, through an intermediate texture for the whole-factor enlargement.
 //
 // Waits sleep in SDL's event queue; a small watcher thread turns the signal pipe into a
 // wake-up event so that SIGINT, SIGTERM and SIGHUP end even a long wait at once.
@@ -32,6 +34,14 @@
 #include "platform/fit.h"
 #include "platform/posix_time.h"
 #include "platform/signals.h"
+
+// Sending to X11 directly needs Xlib and an SDL built with its X11 driver.
+#if defined(CLX_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#define CLX_SEND_X11 1
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
 
 namespace clx {
 
@@ -207,6 +217,143 @@ private:
     std::thread thread_;
 };
 
+#ifdef CLX_SEND_X11
+// Sends parts of the window's image to the X server the window lives on, without waiting for
+// the server. XPutImage copies the pixels into the request, so the image may be drawn into
+// again at once. Used only where the window's visual stores pixels exactly as the image does
+// (TrueColor or DirectColor, 32 bits a pixel, the same channel masks); everything is checked
+// before the first request, so that the server has no reason to refuse one. (An error would
+// arrive later, through Xlib's error handler, where it cannot be answered with a fallback.)
+class X11Sender {
+public:
+    X11Sender() = default;
+    ~X11Sender() { detach(); }
+    X11Sender(const X11Sender&) = delete;
+    X11Sender& operator=(const X11Sender&) = delete;
+
+    // True when `window` is an X11 window and `image` (its image in memory) can be sent as it is.
+    bool attach(SDL_Window* window, const SDL_Surface& image) {
+        detach();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+        Display* display = info.info.x11.display;
+        const ::Window xwindow = info.info.x11.window;
+        if (display == nullptr || xwindow == 0) return false;
+        XWindowAttributes attrs{};
+        if (XGetWindowAttributes(display, xwindow, &attrs) == 0 || attrs.visual == nullptr) return false;
+        const Visual& visual = *attrs.visual;
+        const SDL_PixelFormat& format = *image.format;
+        // DirectColor stores pixels as TrueColor does (Xvfb's usual visual); its colour map
+        // then applies to these pixels exactly as to the ones SDL would send.
+        const bool decomposed = visual.c_class == TrueColor || visual.c_class == DirectColor;
+        if (!decomposed || (attrs.depth != 24 && attrs.depth != 32) ||
+            format.BytesPerPixel != 4 || visual.red_mask != format.Rmask || visual.green_mask != format.Gmask ||
+            visual.blue_mask != format.Bmask || pixmap_bits(display, attrs.depth) != 32)
+            return false;
+        GC gc = XCreateGC(display, xwindow, 0, nullptr);
+        if (gc == nullptr) return false;
+        display_ = display;
+        xwindow_ = xwindow;
+        visual_ = attrs.visual;
+        depth_ = attrs.depth;
+        gc_ = gc;
+        return true;
+    }
+
+    void detach() {
+        drop_image();
+        if (gc_ != nullptr) XFreeGC(display_, gc_);
+        gc_ = nullptr;
+        display_ = nullptr;
+        xwindow_ = 0;
+        visual_ = nullptr;
+        depth_ = 0;
+    }
+
+    [[nodiscard]] bool attached() const { return gc_ != nullptr; }
+
+    // Sends `rect` of `image` to the same place in the window. False when it cannot be sent.
+    bool send(const SDL_Surface& image, const SDL_Rect& rect) {
+        if (!attached() || image.pixels == nullptr || image.format->BytesPerPixel != 4) return false;
+        if (!image_over(image)) return false;
+        const int x0 = std::max(rect.x, 0);
+        const int y0 = std::max(rect.y, 0);
+        const int x1 = std::min(rect.x + rect.w, image.w);
+        const int y1 = std::min(rect.y + rect.h, image.h);
+        if (x1 <= x0 || y1 <= y0) return true;
+        XPutImage(display_, xwindow_, gc_, ximage_, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+                  static_cast<unsigned>(y1 - y0));
+        XFlush(display_);
+        return true;
+    }
+
+private:
+    // The bits a pixel of this depth takes in an image, or 0 when the server has no such format.
+    static int pixmap_bits(Display* display, int depth) {
+        int count = 0;
+        XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+        if (formats == nullptr) return 0;
+        int bits = 0;
+        for (int i = 0; i < count; ++i)
+            if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+        XFree(formats);
+        return bits;
+    }
+
+    // An XImage over the pixels of `image`, made again when SDL has made the image again.
+    bool image_over(const SDL_Surface& image) {
+        if (ximage_ != nullptr && imagePixels_ == image.pixels && imageW_ == image.w && imageH_ == image.h &&
+            imagePitch_ == image.pitch)
+            return true;
+        drop_image();
+        if (image.w <= 0 || image.h <= 0 || image.pitch < image.w * 4) return false;
+        ximage_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               static_cast<char*>(image.pixels), static_cast<unsigned>(image.w),
+                               static_cast<unsigned>(image.h), 32, image.pitch);
+        if (ximage_ == nullptr) return false;
+        if (ximage_->bits_per_pixel != 32 || ximage_->bytes_per_line != image.pitch) {
+            drop_image();
+            return false;
+        }
+        // The pixels are in this machine's byte order; Xlib swaps them if the server's differs.
+        ximage_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+        imagePixels_ = image.pixels;
+        imageW_ = image.w;
+        imageH_ = image.h;
+        imagePitch_ = image.pitch;
+        return true;
+    }
+
+    void drop_image() {
+        if (ximage_ != nullptr) {
+            ximage_->data = nullptr;  // the pixels belong to SDL
+            XDestroyImage(ximage_);
+        }
+        ximage_ = nullptr;
+        imagePixels_ = nullptr;
+        imageW_ = imageH_ = imagePitch_ = 0;
+    }
+
+    Display* display_ = nullptr;
+    ::Window xwindow_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    GC gc_ = nullptr;
+    XImage* ximage_ = nullptr;
+    void* imagePixels_ = nullptr;
+    int imageW_ = 0, imageH_ = 0, imagePitch_ = 0;
+};
+#else
+// Without Xlib every update goes through SDL.
+class X11Sender {
+public:
+    bool attach(SDL_Window*, const SDL_Surface&) { return false; }
+    void detach() {}
+    bool send(const SDL_Surface&, const SDL_Rect&) { return false; }
+};
+#endif
+
 class WindowPlatform final : public Platform {
 public:
     explicit WindowPlatform(const WindowOptions& options)
@@ -232,12 +379,14 @@ public:
 
     void close() override {
         watcher_.reset();
+        x11_.detach();
         destroy_textures();
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         window_ = nullptr;
         direct_ = false;
+        sendX11_ = false;
         imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -318,7 +467,11 @@ private:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const SDL_Surface* own = scaled_by_desktop() ? nullptr : SDL_GetWindowSurface(window_);
         direct_ = own != nullptr && own->format->BytesPerPixel == 4;
-        if (!direct_) create_renderer();
+        if (direct_) {
+            sendX11_ = x11_.attach(window_, *own);
+        } else {
+            create_renderer();
+        }
         havePicture_ = false;
         dirty_ = true;
 
@@ -397,8 +550,24 @@ private:
         if (xs.begin == xs.end || ys.begin == ys.end) return true;
         draw_box(image, xs, ys);
         const SDL_Rect rect{box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
-        check(SDL_UpdateWindowSurfaceRects(window_, &rect, 1), "cannot show the window");
+        show(*image, &rect);
         return true;
+    }
+
+    // Sends `rect` of the window's image (all of it when null) to the display.
+    void show(const SDL_Surface& image, const SDL_Rect* rect) {
+        if (sendX11_) {
+            const SDL_Rect all{0, 0, image.w, image.h};
+            if (x11_.send(image, rect != nullptr ? *rect : all)) return;
+            // Whatever stands in the way now stands in the way for good: SDL sends from now on.
+            sendX11_ = false;
+            x11_.detach();
+        }
+        if (rect != nullptr) {
+            check(SDL_UpdateWindowSurfaceRects(window_, rect, 1), "cannot show the window");
+        } else {
+            check(SDL_UpdateWindowSurface(window_), "cannot show the window");
+        }
     }
 
     void draw_box(SDL_Surface* image, OutputSpan xs, OutputSpan ys) {
@@ -435,7 +604,7 @@ private:
         axis_samples(box_.height, ScreenHeight, f.y, rows_);
         check(SDL_FillRect(image, nullptr, palette_[0]), "cannot clear the window");
         if (box_.width > 0 && box_.height > 0) draw_box(image, {0, box_.width}, {0, box_.height});
-        check(SDL_UpdateWindowSurface(window_), "cannot show the window");
+        show(*image, nullptr);
     }
 
     // ---- drawing with a renderer ----
@@ -680,6 +849,9 @@ private:
     FitBox box_;
     std::vector<AxisSample> cols_, rows_;
     std::array<std::uint32_t, BlendLevels> palette_{};
+    // Sending the window's image to an X server directly, and whether that is in use.
+    X11Sender x11_;
+    bool sendX11_ = false;
 };
 
 }  // namespace

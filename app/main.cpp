@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/driver.h"
+#include "program/driver.h"
 #include "frame/fatal.h"
-#include "platform/cli.h"
-#include "platform/headless.h"
-#include "platform/recorder.h"
-#include "platform/snapshot.h"
-#include "platform/terminal.h"
+#include "app/cli.h"
+#include "platform/headless/headless.h"
+#include "app/recorder.h"
+#include "app/snapshot.h"
+#include "platform/terminal/terminal.h"
 #ifdef CLX_HAVE_SDL
 #include "platform/sdl/window.h"
 #endif
@@ -31,16 +31,6 @@ using namespace clx;
 
 constexpr int StatusFailure = 1;
 constexpr int StatusUsage = 2;
-
-// The ink of recorded frames, matching the window's phosphors.
-Rgb ink_of(Phosphor colour) {
-    switch (colour) {
-        case Phosphor::White: return {255, 255, 255};
-        case Phosphor::Green: return {0x33, 0xFF, 0x66};
-        case Phosphor::Amber: return {0xFF, 0xB0, 0x00};
-    }
-    return {255, 255, 255};
-}
 
 // The last resort: a crash or std::terminate must not leave the terminal in raw mode or on
 // the alternate screen. The previous handler (the default, or a sanitizer's) then runs.
@@ -136,7 +126,7 @@ int run(const Options& options) {
     if (options.recordDir) {
         RecorderOptions r;
         r.directory = *options.recordDir;
-        r.ink = ink_of(options.colour);
+        r.ink = phosphor_rgb(options.colour);
         platform = make_recording_platform(std::move(platform), r);
     }
     ClosePlatform guard{platform.get()};

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "clock/clock.h"
-#include "frame/driver.h"
-#include "platform/simulated.h"
+#include "program/driver.h"
+#include "platform/simulated/simulated.h"
 
 namespace clx {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cli.h"
-#include "platform/snapshot.h"
+#include "app/cli.h"
+#include "app/snapshot.h"
 
 using namespace clx;
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/headless.h"
-#include "platform/key_decoder.h"
-#include "platform/posix_time.h"
+#include "platform/headless/headless.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/posix_time.h"
 
 using namespace clx;
 

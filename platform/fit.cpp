@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 #include "frame/screen.h"
 
@@ -11,11 +12,13 @@ namespace clx {
 namespace {
 constexpr int MinWindowWidth = 320;
 constexpr int MinWindowHeight = 240;
+constexpr std::int64_t MaxUnitSide = std::int64_t{1} << 24;
 
-// a * num / den rounded to the nearest whole number (halves up), for non-negative values.
-int scale_rounded(int a, int num, int den) {
-    const std::int64_t v = (static_cast<std::int64_t>(a) * num * 2 + den) / (2 * den);
-    return static_cast<int>(v);
+// length / unit rounded to the nearest whole number of units (halves up), at least 1 and at
+// most limit; for a positive length and unit.
+int side_in_units(std::int64_t length, std::int64_t unit, int limit) {
+    const std::int64_t units = (length * 2 + unit) / (2 * unit);
+    return static_cast<int>(std::clamp<std::int64_t>(units, 1, limit));
 }
 
 int nine_tenths(int v) { return static_cast<int>(static_cast<std::int64_t>(v) * 9 / 10); }
@@ -29,17 +32,27 @@ int limited_factor(int wanted, int size, int limit) {
 }
 }  // namespace
 
-FitBox fit_box(int outputWidth, int outputHeight) {
-    if (outputWidth <= 0 || outputHeight <= 0) return {};
+FitBox fit_box(int outputWidth, int outputHeight, UnitShape unit) {
+    if (outputWidth <= 0 || outputHeight <= 0 || unit.width <= 0 || unit.height <= 0) return {};
+    // Both sides of the unit fit in 24 bits, so that every product below fits in 64.
+    const std::int64_t common = std::gcd(unit.width, unit.height);
+    unit.width /= common;
+    unit.height /= common;
+    while (unit.width > MaxUnitSide || unit.height > MaxUnitSide) {
+        unit.width = std::max<std::int64_t>(1, unit.width / 2);
+        unit.height = std::max<std::int64_t>(1, unit.height / 2);
+    }
+    // In a common length the output is outputWidth * unit.width across and
+    // outputHeight * unit.height down; the box is width-limited when that is 4:3 or narrower.
+    const std::int64_t across = static_cast<std::int64_t>(outputWidth) * unit.width;
+    const std::int64_t down = static_cast<std::int64_t>(outputHeight) * unit.height;
     FitBox box;
-    // Width-limited when w / h <= 4 / 3, else height-limited.
-    if (static_cast<std::int64_t>(outputWidth) * BoxAspectHeight <=
-        static_cast<std::int64_t>(outputHeight) * BoxAspectWidth) {
+    if (across * BoxAspectHeight <= down * BoxAspectWidth) {
         box.width = outputWidth;
-        box.height = std::min(outputHeight, scale_rounded(outputWidth, BoxAspectHeight, BoxAspectWidth));
+        box.height = side_in_units(across * BoxAspectHeight, BoxAspectWidth * unit.height, outputHeight);
     } else {
         box.height = outputHeight;
-        box.width = std::min(outputWidth, scale_rounded(outputHeight, BoxAspectWidth, BoxAspectHeight));
+        box.width = side_in_units(down * BoxAspectWidth, BoxAspectHeight * unit.width, outputWidth);
     }
     box.x = (outputWidth - box.width) / 2;
     box.y = (outputHeight - box.height) / 2;
@@ -138,6 +151,36 @@ void scale_sharp(const std::uint8_t* surface, const std::vector<AxisSample>& col
             out[ox] = palette[level];
         }
     }
+}
+
+void SharpScaler::lay_out(int outputWidth, int outputHeight) {
+    outputWidth_ = std::max(outputWidth, 0);
+    outputHeight_ = std::max(outputHeight, 0);
+    box_ = fit_box(outputWidth, outputHeight);
+    const Prescale f = prescale_factors(box_.width, box_.height);
+    axis_samples(box_.width, ScreenWidth, f.x, cols_);
+    axis_samples(box_.height, ScreenHeight, f.y, rows_);
+}
+
+void SharpScaler::draw_all(const std::uint8_t* surface, std::uint32_t* output, std::ptrdiff_t pitch) const {
+    for (int y = 0; y < outputHeight_; ++y) {
+        std::uint32_t* row = output + static_cast<std::ptrdiff_t>(y) * pitch;
+        std::fill(row, row + outputWidth_, palette_[0]);
+    }
+    if (box_.width <= 0 || box_.height <= 0) return;
+    scale_sharp(surface, cols_, rows_, {0, box_.width}, {0, box_.height}, palette_.data(),
+                output + static_cast<std::ptrdiff_t>(box_.y) * pitch + box_.x, pitch);
+}
+
+FitBox SharpScaler::draw_changed(const std::uint8_t* surface, const SurfaceRect& changed, std::uint32_t* output,
+                                 std::ptrdiff_t pitch) const {
+    if (changed.empty()) return {};
+    const OutputSpan xs = output_span(cols_, changed.x0, changed.x1);
+    const OutputSpan ys = output_span(rows_, changed.y0, changed.y1);
+    if (xs.begin == xs.end || ys.begin == ys.end) return {};
+    scale_sharp(surface, cols_, rows_, xs, ys, palette_.data(),
+                output + static_cast<std::ptrdiff_t>(box_.y) * pitch + box_.x, pitch);
+    return {box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
 }
 
 }  // namespace clx

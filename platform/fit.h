@@ -1,19 +1,31 @@
-// Where the 640 x 200 surface goes in a window: the arithmetic of the window backend, kept
-// apart from SDL so that it can be checked on its own.
+// Where the 640 x 200 surface goes on a display, and how it is scaled there: the arithmetic
+// of the window and terminal backends, kept apart from SDL and from any terminal so that it
+// can be checked on its own. Needs only the surface's size from frame/screen.h.
 //
 // The drawings assume a 4:3 screen, so the surface is shown in the largest 4:3 box that fits
-// the window's output (each surface pixel 2.4 times as tall as wide), centred, with black bars
-// on the other sides. To stay sharp it is first enlarged by whole factors with
-// nearest-neighbour sampling to at least the box's size, then smoothly scaled down into it.
+// the output (each surface pixel 2.4 times as tall as wide), centred, with black bars on the
+// other sides. An output is counted in units of its own: square pixels in a window, character
+// cells of a measured shape in a terminal. In a window the surface is kept sharp by a first
+// enlargement by whole factors with nearest-neighbour sampling to at least the box's size,
+// then a smooth scale down into it (SharpScaler, below).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace clx {
 
-// A rectangle in output pixels.
+// The shape of one unit of an output: its width and its height in any common length (a pixel
+// is 1 x 1; a terminal cell of 9 x 18 pixels is 9 x 18, or 1 x 2). Both sides at least 1.
+struct UnitShape {
+    std::int64_t width = 1;
+    std::int64_t height = 1;
+    friend bool operator==(const UnitShape&, const UnitShape&) = default;
+};
+
+// A rectangle in output units.
 struct FitBox {
     int x = 0;
     int y = 0;
@@ -33,10 +45,13 @@ struct Prescale {
 inline constexpr int BoxAspectWidth = 4;
 inline constexpr int BoxAspectHeight = 3;
 
-// The largest 4:3 box within an output of outputWidth x outputHeight pixels, centred (an odd
-// leftover pixel goes to the right or bottom bar). Its sides are rounded to the nearest whole
-// pixel and never exceed the output. An empty or negative output gives an empty box at 0, 0.
-FitBox fit_box(int outputWidth, int outputHeight);
+// The largest 4:3 box within an output of outputWidth x outputHeight units of the given shape,
+// centred (an odd leftover unit goes to the right or bottom bar). The side that does not fill
+// the output is rounded to the nearest whole unit (halves up), is at least one unit and never
+// exceeds the output. An empty or negative output, or a unit without area, gives an empty box
+// at 0, 0. A unit whose sides (in lowest terms) exceed 2^24 is taken at a coarser scale of
+// nearly the same shape.
+FitBox fit_box(int outputWidth, int outputHeight, UnitShape unit = {});
 
 // The whole factors that bring the 640 x 200 surface to at least boxWidth x boxHeight:
 // ceil(boxWidth / 640) and ceil(boxHeight / 200), each at least 1, and each lowered where
@@ -113,5 +128,36 @@ inline constexpr int BlendLevels = 257;
 void scale_sharp(const std::uint8_t* surface, const std::vector<AxisSample>& cols,
                  const std::vector<AxisSample>& rows, OutputSpan columns, OutputSpan rowSpan,
                  const std::uint32_t* palette, std::uint32_t* box, std::ptrdiff_t pitch);
+
+
+// The sharp scale of one output, laid out once for its size and then drawn in whole or in
+// part: the box, the samples of its every column and row, and colour 1 blended with black at
+// each level. After a change of the surface only the output pixels the changed surface pixels
+// reach are drawn again, and they come out exactly as in a drawing of the whole output.
+class SharpScaler {
+public:
+    // Lays the box out for an output of outputWidth x outputHeight pixels.
+    void lay_out(int outputWidth, int outputHeight);
+    // The pixel values of each blend level, from colour 0 (level 0) to colour 1 (the last);
+    // set by the owner in the pixel format of its output.
+    std::array<std::uint32_t, BlendLevels>& palette() { return palette_; }
+    [[nodiscard]] const FitBox& box() const { return box_; }
+
+    // Draws the whole output: the bars in colour 0 and the box from the 640 x 200 `surface`.
+    // `output` is its top-left pixel and `pitch` counts pixels from one row to the next.
+    void draw_all(const std::uint8_t* surface, std::uint32_t* output, std::ptrdiff_t pitch) const;
+    // Draws again the output pixels that the surface pixels of `changed` reach, from `surface`
+    // (which holds the change); returns them as a rectangle of the output, empty when the change
+    // reaches none.
+    FitBox draw_changed(const std::uint8_t* surface, const SurfaceRect& changed, std::uint32_t* output,
+                        std::ptrdiff_t pitch) const;
+
+private:
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+    FitBox box_;
+    std::vector<AxisSample> cols_, rows_;
+    std::array<std::uint32_t, BlendLevels> palette_{};
+};
 
 }  // namespace clx

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "frame/driver.h"
-#include "platform/simulated.h"
+#include "program/driver.h"
+#include "platform/simulated/simulated.h"
 #include "support/allocation_counter.h"
 #include "support/clock_checks.h"
 

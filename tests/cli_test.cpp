@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli.h"
-#include "platform/recorder.h"
+#include "app/cli.h"
+#include "app/recorder.h"
 
 namespace clx {
 namespace {

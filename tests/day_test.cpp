@@ -8,8 +8,8 @@
 #include <string>
 
 #include "clock/clock.h"
-#include "frame/driver.h"
-#include "platform/simulated.h"
+#include "program/driver.h"
+#include "platform/simulated/simulated.h"
 #include "support/clock_checks.h"
 
 namespace clx {

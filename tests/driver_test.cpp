@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "clock/clock.h"
-#include "frame/driver.h"
+#include "program/driver.h"
 #include "frame/fatal.h"
-#include "platform/image_file.h"
-#include "platform/simulated.h"
-#include "platform/snapshot.h"
+#include "app/image_file.h"
+#include "platform/simulated/simulated.h"
+#include "app/snapshot.h"
 #include "screens/screens.h"
 #include "support/case_names.h"
 #include "support/clock_checks.h"

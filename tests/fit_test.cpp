@@ -416,5 +416,66 @@ TEST(ScaleSharp, ChangedPartDrawnAloneMatchesAFullDrawing) {
     }
 }
 
+// The window's scaler: after a change, what it draws again is the whole change (the output
+// equals a fresh drawing of the whole window) and the rectangle it returns, the only part the
+// window sends on, holds every output pixel that changed.
+TEST(SharpScaler, ChangeDrawnAndReportedMatchesAFreshWindow) {
+    std::mt19937 rng(5);
+    const std::pair<int, int> sizes[] = {{960, 720}, {1280, 720}, {641, 481}, {333, 777}, {1, 1}};
+    for (const auto& [w, h] : sizes) {
+        SharpScaler scaler;
+        scaler.lay_out(w, h);
+        for (int i = 0; i < BlendLevels; ++i) scaler.palette()[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+        const auto draw_fresh = [&](const Pixels& surface) {
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+            scaler.draw_all(surface.data(), out.data(), w);
+            return out;
+        };
+        Pixels a(ScreenWidth * ScreenHeight);
+        for (auto& p : a) p = static_cast<std::uint8_t>(rng() % 3 == 0);
+        std::vector<std::uint32_t> shown = draw_fresh(a);
+        // Bars are colour 0 and nothing is left undrawn.
+        for (const std::uint32_t v : shown) ASSERT_NE(v, 0u);
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " change " << k);
+            Pixels b = a;
+            const int x0 = static_cast<int>(rng() % ScreenWidth);
+            const int y0 = static_cast<int>(rng() % ScreenHeight);
+            for (int y = y0; y <= std::min(ScreenHeight - 1, y0 + 20); ++y)
+                for (int x = x0; x <= std::min(ScreenWidth - 1, x0 + 30); ++x)
+                    b[static_cast<std::size_t>(y * ScreenWidth + x)] ^= 1;
+            const std::vector<std::uint32_t> before = shown;
+            const FitBox sent = scaler.draw_changed(b.data(), changed_rect(a.data(), b.data()), shown.data(), w);
+            const std::vector<std::uint32_t> fresh = draw_fresh(b);
+            ASSERT_EQ(shown, fresh);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+                    if (before[i] == fresh[i]) continue;
+                    ASSERT_TRUE(x >= sent.x && x < sent.x + sent.width && y >= sent.y && y < sent.y + sent.height)
+                        << "changed pixel " << x << "," << y << " outside the rectangle sent";
+                }
+            }
+            a = b;
+        }
+    }
+}
+
+// One fit for pixels and for terminal cells: a unit's shape counts in lowest terms, a unit
+// too large for exact arithmetic keeps its shape, and a unit without area fits nothing.
+TEST(FitBox, UnitShapes) {
+    EXPECT_EQ(fit_box(80, 24, {3, 6}), fit_box(80, 24, {1, 2}));
+    EXPECT_EQ(fit_box(80, 24, {std::int64_t{1} << 40, std::int64_t{1} << 41}), fit_box(80, 24, {1, 2}));
+    EXPECT_EQ(fit_box(300, 100, {(std::int64_t{1} << 40) + 1, std::int64_t{1} << 41}), fit_box(300, 100, {1, 2}));
+    // No overflow (the sanitizers would stop here), and the box stays inside the output.
+    const FitBox wide = fit_box(INT_MAX, INT_MAX, {(std::int64_t{1} << 40) + 1, 3});
+    EXPECT_EQ(wide.height, INT_MAX);
+    EXPECT_GE(wide.width, 1);
+    EXPECT_EQ(fit_box(80, 24, {0, 2}), FitBox{});
+    EXPECT_EQ(fit_box(80, 24, {1, -2}), FitBox{});
+    // Cells much taller than wide still give a box of at least one cell.
+    EXPECT_EQ(fit_box(1, 1, {1, 4}), (FitBox{0, 0, 1, 1}));
+}
+
 }  // namespace
 }  // namespace clx

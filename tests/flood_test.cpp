@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "clock/clock.h"
-#include "frame/driver.h"
-#include "platform/key_decoder.h"
-#include "platform/simulated.h"
+#include "program/driver.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/simulated/simulated.h"
 #include "support/allocation_counter.h"
 #include "support/case_names.h"
 #include "support/clock_checks.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/screen.h"
-#include "platform/image_file.h"
+#include "app/image_file.h"
 #include "support/null_platform.h"
 
 namespace clx {

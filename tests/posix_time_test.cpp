@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix_time.h"
+#include "platform/posix/posix_time.h"
 
 namespace {
 

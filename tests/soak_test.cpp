@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "clock/clock.h"
-#include "frame/driver.h"
-#include "platform/simulated.h"
+#include "program/driver.h"
+#include "platform/simulated/simulated.h"
 #include "support/clock_checks.h"
 
 namespace clx {

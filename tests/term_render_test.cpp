@@ -1,4 +1,4 @@
-#include "platform/term_render.h"
+#include "platform/terminal/term_render.h"
 
 #include <gtest/gtest.h>
 
@@ -105,33 +105,34 @@ int lit_cells(const TermRenderer& r) {
     return n;
 }
 
-TEST(TermRender, CellAspect) {
-    EXPECT_DOUBLE_EQ(cell_aspect({100, 30, 600, 390}), 13.0 / 6.0);
-    EXPECT_DOUBLE_EQ(cell_aspect({80, 24, 0, 0}), 2.0);
-    EXPECT_DOUBLE_EQ(cell_aspect({80, 24, 640, 0}), 2.0);
-    EXPECT_DOUBLE_EQ(cell_aspect({80, 24, 800, 240}), 1.0);  // square cells
-    EXPECT_DOUBLE_EQ(cell_aspect({80, 24, 8000, 24}), 2.0);  // not believable
+TEST(TermRender, CellShape) {
+    EXPECT_EQ(cell_shape({100, 30, 600, 390}), (UnitShape{6, 13}));
+    EXPECT_EQ(cell_shape({80, 24, 0, 0}), (UnitShape{1, 2}));
+    EXPECT_EQ(cell_shape({80, 24, 640, 0}), (UnitShape{1, 2}));
+    EXPECT_EQ(cell_shape({80, 24, 800, 240}), (UnitShape{1, 1}));  // square cells
+    EXPECT_EQ(cell_shape({80, 24, 8000, 24}), (UnitShape{1, 2}));  // not believable
 }
 
 TEST(TermRender, FitIsA43BoxCentred) {
-    struct Case { int cols, rows; double aspect; CellBox expected; };
+    struct Case { int cols, rows; UnitShape cell; CellBox expected; };
     const Case cases[] = {
-        {80, 24, 2.0, {8, 0, 64, 24}},          // wider than 4:3: full height, centred across
-        {64, 24, 2.0, {0, 0, 64, 24}},          // exactly 4:3
-        {100, 30, 13.0 / 6.0, {6, 0, 87, 30}},  // xterm's 6 x 13 font
-        {40, 40, 2.0, {0, 12, 40, 15}},         // taller than 4:3: full width, centred down
-        {200, 50, 2.0, {33, 0, 133, 50}},
-        {80, 30, 1.0, {20, 0, 40, 30}},         // square cells
-        {80, 25, 2.4, {0, 0, 80, 25}},          // the text grid's own shape
-        {1, 1, 2.0, {0, 0, 1, 1}},
+        {80, 24, {1, 2}, {8, 0, 64, 24}},          // wider than 4:3: full height, centred across
+        {64, 24, {1, 2}, {0, 0, 64, 24}},          // exactly 4:3
+        {100, 30, {6, 13}, {6, 0, 87, 30}},        // xterm's 6 x 13 font
+        {40, 40, {1, 2}, {0, 12, 40, 15}},         // taller than 4:3: full width, centred down
+        {200, 50, {1, 2}, {33, 0, 133, 50}},
+        {80, 30, {1, 1}, {20, 0, 40, 30}},         // square cells
+        {80, 25, {5, 12}, {0, 0, 80, 25}},         // the text grid's own shape
+        {1, 1, {1, 2}, {0, 0, 1, 1}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fit_picture(c.cols, c.rows, c.aspect), c.expected)
-            << c.cols << "x" << c.rows << " aspect " << c.aspect;
+        const FitBox f = fit_box(c.cols, c.rows, c.cell);
+        const CellBox b{f.x, f.y, f.width, f.height};
+        EXPECT_EQ(b, c.expected) << c.cols << "x" << c.rows << " cell " << c.cell.width << ":" << c.cell.height;
         // Whatever the size, the picture's shape (in cell widths) stays near 4:3.
-        const CellBox b = fit_picture(c.cols, c.rows, c.aspect);
         if (b.cols >= 20) {
-            EXPECT_NEAR(b.cols / (b.rows * c.aspect), 4.0 / 3.0, 0.05);
+            const double aspect = static_cast<double>(c.cell.height) / static_cast<double>(c.cell.width);
+            EXPECT_NEAR(b.cols / (b.rows * aspect), 4.0 / 3.0, 0.05);
         }
     }
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/screen.h"
-#include "platform/image_file.h"
+#include "app/image_file.h"
 #include "platform/quiet_platform.h"
 #include "screens/screens.h"
 

@@ -9,7 +9,7 @@
 #include "frame/draw.h"
 #include "frame/screen.h"
 #include "glyphs/glyphs.h"
-#include "platform/image_file.h"
+#include "app/image_file.h"
 #include "platform/quiet_platform.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "frame/screen.h"
 #include "glyphs/glyphs.h"
 #include "platform/quiet_platform.h"
-#include "platform/term_render.h"
+#include "platform/terminal/term_render.h"
 
 namespace {
 

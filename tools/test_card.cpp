@@ -12,7 +12,7 @@
 
 #include "frame/draw.h"
 #include "frame/screen.h"
-#include "platform/image_file.h"
+#include "app/image_file.h"
 #include "platform/quiet_platform.h"
 
 namespace {

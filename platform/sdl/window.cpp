@@ -1,47 +1,40 @@
-// The window backend on SDL2. The surface is shown in the centred 4:3 box, sharp: enlarged by
-// whole factors with nearest-neighbour sampling, then scaled smoothly into the box.
+// The window backend on SDL2: the window and its events (keys, text, close, resize, full
+// screen), the waits in SDL's event queue, and the choice of how the picture reaches the display.
 //
-// Where the window has an image of its own in memory (X11 and most desktops), the processor
-// draws into it with the arithmetic of platform/fit.h, and after a change only the output
-// pixels that the changed surface pixels reach are drawn and sent to the display: the colon
-// of the running clock costs a few thousand pixels, not the whole window, and no graphics
-// driver (with its threads) is loaded. On X11 those pixels go to the X server with a plain
-// XPutImage and a flush, without the round trip that SDL makes after every update (which
-// would cost the idle clock a wake-up per colon change). Elsewhere an SDL renderer draws the
-// whole window, through an intermediate texture for the whole-factor enlargement.
+// How the picture reaches the display, tried in this order when the window opens:
+//   1. The window has an image of its own in memory (X11 and most desktops): the processor
+//      draws into it with SharpScaler (platform/fit.h), and after a change only the output
+//      pixels that the changed surface pixels reach are drawn again. No graphics driver (with
+//      its threads) is loaded.
+//      a. On X11, with a visual that stores pixels as the image does, those pixels go to the
+//         server with X11Present (XPutImage and a flush, no round trip per update).
+//      b. Otherwise, or once X11Present has failed, SDL sends them (SDL_UpdateWindowSurfaceRects).
+//   2. The window has no image of its own (Wayland, a window the desktop scales for HiDPI):
+//      an SDL renderer draws the whole window, through an intermediate texture for the
+//      whole-factor enlargement.
 //
-// Waits sleep in SDL's event queue; a small watcher thread turns the signal pipe into a
-// wake-up event so that SIGINT, SIGTERM and SIGHUP end even a long wait at once.
+// Waits sleep in SDL's event queue; SignalEvents turns the signal pipe into a wake-up event so
+// that SIGINT, SIGTERM and SIGHUP end even a long wait at once.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/fit.h"
-#include "platform/posix_time.h"
-#include "platform/signals.h"
-
-// Sending to X11 directly needs Xlib and an SDL built with its X11 driver.
-#if defined(CLX_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
-#define CLX_SEND_X11 1
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#endif
+#include "platform/posix/posix_time.h"
+#include "platform/posix/signals.h"
+#include "platform/sdl/signal_events.h"
+#include "platform/sdl/x11_present.h"
 
 namespace clx {
 
@@ -66,13 +59,8 @@ constexpr int MaxEarlyWakes = 100;
 
 constexpr std::uint32_t Black = 0xFF000000u;
 
-std::uint32_t phosphor_rgb(Phosphor p) {
-    switch (p) {
-        case Phosphor::Green: return 0xFF33FF66u;
-        case Phosphor::Amber: return 0xFFFFB000u;
-        case Phosphor::White: break;
-    }
-    return 0xFFFFFFFFu;
+std::uint32_t argb_of(Rgb c) {
+    return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
 [[noreturn]] void sdl_failure(const char* what) {
@@ -155,209 +143,17 @@ bool init_video() {
     return true;
 }
 
-// Watches the signal pipe on a thread of its own and posts an SDL event when it becomes
-// readable, so that a wait in SDL's event queue ends at once on a signal. The signal itself is
-// read on the main thread through pending_termination().
-class SignalWatcher {
-public:
-    explicit SignalWatcher(std::uint32_t eventType) : eventType_(eventType) {
-        if (posix::signal_pipe_fd() < 0 || eventType_ == static_cast<std::uint32_t>(-1)) return;
-        if (::pipe(stopPipe_) != 0) {
-            stopPipe_[0] = stopPipe_[1] = -1;
-            return;
-        }
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            close_pipe();
-        }
-    }
-    ~SignalWatcher() {
-        if (thread_.joinable()) {
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &byte, 1);
-            thread_.join();
-        }
-        close_pipe();
-    }
-    SignalWatcher(const SignalWatcher&) = delete;
-    SignalWatcher& operator=(const SignalWatcher&) = delete;
-
-    [[nodiscard]] bool running() const { return thread_.joinable(); }
-
-private:
-    void run() {
-        std::array<pollfd, 2> fds{{{posix::signal_pipe_fd(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}}};
-        for (;;) {
-            fds[0].revents = fds[1].revents = 0;
-            const int r = ::poll(fds.data(), fds.size(), -1);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return;
-            }
-            if (fds[1].revents != 0) return;
-            if (fds[0].revents != 0) {
-                // The pipe only wakes; what was received is kept by the handler.
-                posix::drain_signal_pipe();
-                SDL_Event e{};
-                e.type = eventType_;
-                SDL_PushEvent(&e);
-            }
-        }
-    }
-    void close_pipe() {
-        for (int& fd : stopPipe_) {
-            if (fd >= 0) ::close(fd);
-            fd = -1;
-        }
-    }
-
-    std::uint32_t eventType_;
-    int stopPipe_[2] = {-1, -1};
-    std::thread thread_;
+// How the picture reaches the display (see the top of this file).
+enum class Route {
+    X11Image,     // drawn into the window's image, sent with X11Present
+    WindowImage,  // drawn into the window's image, sent by SDL
+    Renderer,     // drawn whole by an SDL renderer
 };
-
-#ifdef CLX_SEND_X11
-// Sends parts of the window's image to the X server the window lives on, without waiting for
-// the server. XPutImage copies the pixels into the request, so the image may be drawn into
-// again at once. Used only where the window's visual stores pixels exactly as the image does
-// (TrueColor or DirectColor, 32 bits a pixel, the same channel masks); everything is checked
-// before the first request, so that the server has no reason to refuse one. (An error would
-// arrive later, through Xlib's error handler, where it cannot be answered with a fallback.)
-class X11Sender {
-public:
-    X11Sender() = default;
-    ~X11Sender() { detach(); }
-    X11Sender(const X11Sender&) = delete;
-    X11Sender& operator=(const X11Sender&) = delete;
-
-    // True when `window` is an X11 window and `image` (its image in memory) can be sent as it is.
-    bool attach(SDL_Window* window, const SDL_Surface& image) {
-        detach();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-        Display* display = info.info.x11.display;
-        const ::Window xwindow = info.info.x11.window;
-        if (display == nullptr || xwindow == 0) return false;
-        XWindowAttributes attrs{};
-        if (XGetWindowAttributes(display, xwindow, &attrs) == 0 || attrs.visual == nullptr) return false;
-        const Visual& visual = *attrs.visual;
-        const SDL_PixelFormat& format = *image.format;
-        // DirectColor stores pixels as TrueColor does (Xvfb's usual visual); its colour map
-        // then applies to these pixels exactly as to the ones SDL would send.
-        const bool decomposed = visual.c_class == TrueColor || visual.c_class == DirectColor;
-        if (!decomposed || (attrs.depth != 24 && attrs.depth != 32) ||
-            format.BytesPerPixel != 4 || visual.red_mask != format.Rmask || visual.green_mask != format.Gmask ||
-            visual.blue_mask != format.Bmask || pixmap_bits(display, attrs.depth) != 32)
-            return false;
-        GC gc = XCreateGC(display, xwindow, 0, nullptr);
-        if (gc == nullptr) return false;
-        display_ = display;
-        xwindow_ = xwindow;
-        visual_ = attrs.visual;
-        depth_ = attrs.depth;
-        gc_ = gc;
-        return true;
-    }
-
-    void detach() {
-        drop_image();
-        if (gc_ != nullptr) XFreeGC(display_, gc_);
-        gc_ = nullptr;
-        display_ = nullptr;
-        xwindow_ = 0;
-        visual_ = nullptr;
-        depth_ = 0;
-    }
-
-    [[nodiscard]] bool attached() const { return gc_ != nullptr; }
-
-    // Sends `rect` of `image` to the same place in the window. False when it cannot be sent.
-    bool send(const SDL_Surface& image, const SDL_Rect& rect) {
-        if (!attached() || image.pixels == nullptr || image.format->BytesPerPixel != 4) return false;
-        if (!image_over(image)) return false;
-        const int x0 = std::max(rect.x, 0);
-        const int y0 = std::max(rect.y, 0);
-        const int x1 = std::min(rect.x + rect.w, image.w);
-        const int y1 = std::min(rect.y + rect.h, image.h);
-        if (x1 <= x0 || y1 <= y0) return true;
-        XPutImage(display_, xwindow_, gc_, ximage_, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
-                  static_cast<unsigned>(y1 - y0));
-        XFlush(display_);
-        return true;
-    }
-
-private:
-    // The bits a pixel of this depth takes in an image, or 0 when the server has no such format.
-    static int pixmap_bits(Display* display, int depth) {
-        int count = 0;
-        XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-        if (formats == nullptr) return 0;
-        int bits = 0;
-        for (int i = 0; i < count; ++i)
-            if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
-        XFree(formats);
-        return bits;
-    }
-
-    // An XImage over the pixels of `image`, made again when SDL has made the image again.
-    bool image_over(const SDL_Surface& image) {
-        if (ximage_ != nullptr && imagePixels_ == image.pixels && imageW_ == image.w && imageH_ == image.h &&
-            imagePitch_ == image.pitch)
-            return true;
-        drop_image();
-        if (image.w <= 0 || image.h <= 0 || image.pitch < image.w * 4) return false;
-        ximage_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                               static_cast<char*>(image.pixels), static_cast<unsigned>(image.w),
-                               static_cast<unsigned>(image.h), 32, image.pitch);
-        if (ximage_ == nullptr) return false;
-        if (ximage_->bits_per_pixel != 32 || ximage_->bytes_per_line != image.pitch) {
-            drop_image();
-            return false;
-        }
-        // The pixels are in this machine's byte order; Xlib swaps them if the server's differs.
-        ximage_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
-        imagePixels_ = image.pixels;
-        imageW_ = image.w;
-        imageH_ = image.h;
-        imagePitch_ = image.pitch;
-        return true;
-    }
-
-    void drop_image() {
-        if (ximage_ != nullptr) {
-            ximage_->data = nullptr;  // the pixels belong to SDL
-            XDestroyImage(ximage_);
-        }
-        ximage_ = nullptr;
-        imagePixels_ = nullptr;
-        imageW_ = imageH_ = imagePitch_ = 0;
-    }
-
-    Display* display_ = nullptr;
-    ::Window xwindow_ = 0;
-    Visual* visual_ = nullptr;
-    int depth_ = 0;
-    GC gc_ = nullptr;
-    XImage* ximage_ = nullptr;
-    void* imagePixels_ = nullptr;
-    int imageW_ = 0, imageH_ = 0, imagePitch_ = 0;
-};
-#else
-// Without Xlib every update goes through SDL.
-class X11Sender {
-public:
-    bool attach(SDL_Window*, const SDL_Surface&) { return false; }
-    void detach() {}
-    bool send(const SDL_Surface&, const SDL_Rect&) { return false; }
-};
-#endif
 
 class WindowPlatform final : public Platform {
 public:
     explicit WindowPlatform(const WindowOptions& options)
-        : options_(options), colour1_(phosphor_rgb(options.colour)) {}
+        : options_(options), colour1_(argb_of(phosphor_rgb(options.colour))) {}
     ~WindowPlatform() override { close(); }
     WindowPlatform(const WindowPlatform&) = delete;
     WindowPlatform& operator=(const WindowPlatform&) = delete;
@@ -378,15 +174,14 @@ public:
     }
 
     void close() override {
-        watcher_.reset();
+        signalEvents_.reset();
         x11_.detach();
         destroy_textures();
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         window_ = nullptr;
-        direct_ = false;
-        sendX11_ = false;
+        route_ = Route::Renderer;
         imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -398,7 +193,7 @@ public:
 
     void present(const Surface& surface) override {
         if (window_ == nullptr) return;
-        if (direct_) return present_direct(surface.pixels);
+        if (route_ != Route::Renderer) return present_direct(surface.pixels);
         if (!havePicture_ || surface.pixels != shown_) {
             shown_ = surface.pixels;
             havePicture_ = true;
@@ -461,27 +256,29 @@ private:
         if (window_ == nullptr) sdl_failure("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 160, 120);
 
-        // The window's own image in memory, never one emulated with a graphics driver. Where
-        // the desktop scales windows (HiDPI) that image has fewer pixels than the display
-        // shows, so a renderer, which draws at the display's pixels, is used instead.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        const SDL_Surface* own = scaled_by_desktop() ? nullptr : SDL_GetWindowSurface(window_);
-        direct_ = own != nullptr && own->format->BytesPerPixel == 4;
-        if (direct_) {
-            sendX11_ = x11_.attach(window_, *own);
-        } else {
-            create_renderer();
-        }
+        route_ = choose_route();
+        if (route_ == Route::Renderer) create_renderer();
         havePicture_ = false;
         dirty_ = true;
 
         wakeEvent_ = SDL_RegisterEvents(1);
-        watcher_ = std::make_unique<SignalWatcher>(wakeEvent_);
+        signalEvents_ = std::make_unique<SignalEvents>(wakeEvent_);
 
         SDL_StartTextInput();
         if (options_.fullscreen) set_fullscreen(true);
         // Show black at once rather than whatever the window held.
         redraw();
+    }
+
+    // The fallback rules of the top of this file, in their order.
+    Route choose_route() {
+        // The window's own image in memory, never one emulated with a graphics driver. Where
+        // the desktop scales windows (HiDPI) that image has fewer pixels than the display
+        // shows, so a renderer, which draws at the display's pixels, is used instead.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const SDL_Surface* own = scaled_by_desktop() ? nullptr : SDL_GetWindowSurface(window_);
+        if (own == nullptr || own->format->BytesPerPixel != 4) return Route::Renderer;
+        return x11_.attach(window_, *own) ? Route::X11Image : Route::WindowImage;
     }
 
     bool scaled_by_desktop() const {
@@ -545,22 +342,24 @@ private:
     bool draw_changed(const SurfaceRect& changed) {
         SDL_Surface* image = laid_out_image();
         if (image == nullptr) return false;
-        const OutputSpan xs = output_span(cols_, changed.x0, changed.x1);
-        const OutputSpan ys = output_span(rows_, changed.y0, changed.y1);
-        if (xs.begin == xs.end || ys.begin == ys.end) return true;
-        draw_box(image, xs, ys);
-        const SDL_Rect rect{box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
+        const bool lock = SDL_MUSTLOCK(image);
+        if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
+        const FitBox drawn = scaler_.draw_changed(shown_.data(), changed, static_cast<std::uint32_t*>(image->pixels),
+                                                  image->pitch / 4);
+        if (lock) SDL_UnlockSurface(image);
+        if (drawn.width <= 0 || drawn.height <= 0) return true;
+        const SDL_Rect rect{drawn.x, drawn.y, drawn.width, drawn.height};
         show(*image, &rect);
         return true;
     }
 
     // Sends `rect` of the window's image (all of it when null) to the display.
     void show(const SDL_Surface& image, const SDL_Rect* rect) {
-        if (sendX11_) {
+        if (route_ == Route::X11Image) {
             const SDL_Rect all{0, 0, image.w, image.h};
             if (x11_.send(image, rect != nullptr ? *rect : all)) return;
             // Whatever stands in the way now stands in the way for good: SDL sends from now on.
-            sendX11_ = false;
+            route_ = Route::WindowImage;
             x11_.detach();
         }
         if (rect != nullptr) {
@@ -568,16 +367,6 @@ private:
         } else {
             check(SDL_UpdateWindowSurface(window_), "cannot show the window");
         }
-    }
-
-    void draw_box(SDL_Surface* image, OutputSpan xs, OutputSpan ys) {
-        const bool lock = SDL_MUSTLOCK(image);
-        if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
-        auto* origin = static_cast<std::uint8_t*>(image->pixels) +
-                       static_cast<std::ptrdiff_t>(box_.y) * image->pitch + static_cast<std::ptrdiff_t>(box_.x) * 4;
-        scale_sharp(shown_.data(), cols_, rows_, xs, ys, palette_.data(), reinterpret_cast<std::uint32_t*>(origin),
-                    image->pitch / 4);
-        if (lock) SDL_UnlockSurface(image);
     }
 
     // The whole window: black bars and the box, laid out for the window's size now.
@@ -589,8 +378,9 @@ private:
             const auto channel = [](std::uint32_t rgb, int shift, int level) {
                 return static_cast<Uint8>((((rgb >> shift) & 0xFFu) * static_cast<std::uint32_t>(level) + 128u) / 256u);
             };
+            auto& palette = scaler_.palette();
             for (int level = 0; level < BlendLevels; ++level) {
-                palette_[static_cast<std::size_t>(level)] =
+                palette[static_cast<std::size_t>(level)] =
                     SDL_MapRGB(image->format, channel(colour1_, 16, level), channel(colour1_, 8, level),
                                channel(colour1_, 0, level));
             }
@@ -598,12 +388,11 @@ private:
         }
         imageW_ = image->w;
         imageH_ = image->h;
-        box_ = fit_box(imageW_, imageH_);
-        const Prescale f = prescale_factors(box_.width, box_.height);
-        axis_samples(box_.width, ScreenWidth, f.x, cols_);
-        axis_samples(box_.height, ScreenHeight, f.y, rows_);
-        check(SDL_FillRect(image, nullptr, palette_[0]), "cannot clear the window");
-        if (box_.width > 0 && box_.height > 0) draw_box(image, {0, box_.width}, {0, box_.height});
+        scaler_.lay_out(imageW_, imageH_);
+        const bool lock = SDL_MUSTLOCK(image);
+        if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
+        scaler_.draw_all(shown_.data(), static_cast<std::uint32_t*>(image->pixels), image->pitch / 4);
+        if (lock) SDL_UnlockSurface(image);
         show(*image, nullptr);
     }
 
@@ -653,7 +442,7 @@ private:
 
     void redraw() {
         dirty_ = false;
-        if (direct_) return redraw_direct();
+        if (route_ != Route::Renderer) return redraw_direct();
         int outW = 0;
         int outH = 0;
         check(SDL_GetRendererOutputSize(renderer_, &outW, &outH), "cannot read the window size");
@@ -777,7 +566,7 @@ private:
     // Sleeps in the event queue for at most `nanoseconds` and handles what arrives.
     void sleep_in_queue(std::int64_t nanoseconds, bool roundUp = true) {
         std::int64_t slice = nanoseconds;
-        if (watcher_ == nullptr || !watcher_->running()) slice = std::min(slice, SignalPollSlice);
+        if (signalEvents_ == nullptr || !signalEvents_->running()) slice = std::min(slice, SignalPollSlice);
         if (window_ == nullptr) {
             // Not open: there is no event queue to sleep in.
             std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(slice, SignalPollSlice)));
@@ -840,18 +629,14 @@ private:
     std::int64_t nextFrame_ = 0;
     int earlyWakes_ = 0;
     std::uint32_t wakeEvent_ = 0;
-    std::unique_ptr<SignalWatcher> watcher_;
-    // Drawing into the window's own image: its layout at the last full drawing, the samples of
-    // every output column and row of the box, and colour 1 blended with black at each level.
-    bool direct_ = false;
+    std::unique_ptr<SignalEvents> signalEvents_;
+    // How the picture reaches the display; for the window's own image, its layout at the last
+    // full drawing and the scaler laid out for it.
+    Route route_ = Route::Renderer;
     int imageW_ = 0, imageH_ = 0;
     std::uint32_t imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
-    FitBox box_;
-    std::vector<AxisSample> cols_, rows_;
-    std::array<std::uint32_t, BlendLevels> palette_{};
-    // Sending the window's image to an X server directly, and whether that is in use.
-    X11Sender x11_;
-    bool sendX11_ = false;
+    SharpScaler scaler_;
+    X11Present x11_;
 };
 
 }  // namespace

@@ -7,15 +7,9 @@
 #include <memory>
 
 #include "frame/screen.h"
+#include "platform/phosphor.h"
 
 namespace clx {
-
-// The colour in which colour 1 is shown; colour 0 is always black.
-enum class Phosphor {
-    White,  // the default
-    Green,  // a green monochrome monitor
-    Amber,  // an amber monochrome monitor
-};
 
 struct WindowOptions {
     bool fullscreen = false;        // start in desktop full screen (Alt+Enter or F11 toggles)

@@ -8,7 +8,7 @@
 
 #include "clock/clock.h"
 #include "frame/screen.h"
-#include "platform/simulated.h"
+#include "platform/simulated/simulated.h"
 #include "support/null_platform.h"
 
 namespace clx::testing {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "frame/screen.h"
-#include "platform/image_file.h"
+#include "app/image_file.h"
 
 namespace clx {
 

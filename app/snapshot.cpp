@@ -1,11 +1,11 @@
-#include "platform/snapshot.h"
+#include "app/snapshot.h"
 
 #include <memory>
 #include <stdexcept>
 
-#include "frame/driver.h"
-#include "platform/image_file.h"
-#include "platform/posix_time.h"
+#include "program/driver.h"
+#include "app/image_file.h"
+#include "platform/posix/posix_time.h"
 #include "platform/quiet_platform.h"
 
 namespace clx {

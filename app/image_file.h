@@ -7,6 +7,7 @@
 
 #include "frame/draw.h"
 #include "frame/screen.h"
+#include "platform/phosphor.h"
 
 namespace clx {
 
@@ -16,10 +17,6 @@ struct Bitmap {
     int height = 0;
     std::vector<std::uint8_t> pixels;
     [[nodiscard]] int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
 };
 
 Bitmap to_bitmap(const Surface& surface);

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "frame/screen.h"
-#include "platform/sdl/window.h"  // Phosphor (the enum is there in every build)
-#include "platform/terminal.h"    // BlockSet
+#include "platform/phosphor.h"
+#include "platform/terminal/terminal.h"  // BlockSet
 
 namespace clx {
 

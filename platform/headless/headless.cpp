@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/key_decoder.h"
-#include "platform/posix_time.h"
-#include "platform/signals.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/posix_time.h"
+#include "platform/posix/signals.h"
 
 namespace clx {
 

@@ -1,4 +1,4 @@
-#include "platform/simulated.h"
+#include "platform/simulated/simulated.h"
 
 #include <algorithm>
 #include <stdexcept>

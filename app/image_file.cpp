@@ -1,6 +1,6 @@
 // Images out and back in: one-bit pictures as PNG (a two-colour palette, one bit per pixel)
 // or as binary PBM (P4).
-#include "platform/image_file.h"
+#include "app/image_file.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_decoder.h"
-#include "platform/posix_time.h"
-#include "platform/signals.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/posix_time.h"
+#include "platform/posix/signals.h"
 
 namespace clx {
 

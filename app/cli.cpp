@@ -1,6 +1,6 @@
-#include "platform/cli.h"
+#include "app/cli.h"
 
-#include "platform/snapshot.h"
+#include "app/snapshot.h"
 
 namespace clx {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "frame/screen.h"
-#include "platform/term_render.h"
+#include "platform/terminal/term_render.h"
 
 namespace clx {
 

@@ -1,4 +1,4 @@
-#include "platform/recorder.h"
+#include "app/recorder.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/posix_time.h"
+#include "platform/posix/posix_time.h"
 
 namespace clx {
 

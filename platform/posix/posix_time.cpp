@@ -1,4 +1,4 @@
-#include "platform/posix_time.h"
+#include "platform/posix/posix_time.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
 
 namespace clx::posix {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/screen.h"
+#include "platform/fit.h"
 
 namespace clx {
 
@@ -40,8 +41,10 @@ struct TermSize {
     int pixelHeight = 0;
 };
 
-// The height of one cell over its width: from the pixel size when known, else 2.
-double cell_aspect(const TermSize& size);
+// The shape of one cell: from the pixel size when the terminal reports a believable one (a
+// cell between half as tall and four times as tall as it is wide), else twice as tall as wide.
+// In lowest terms.
+UnitShape cell_shape(const TermSize& size);
 
 // A rectangle of cells, counted from 0.
 struct CellBox {
@@ -52,8 +55,7 @@ struct CellBox {
     friend bool operator==(const CellBox&, const CellBox&) = default;
 };
 
-// The largest box of cols x rows cells of the given shape with a 4:3 picture, centred.
-CellBox fit_picture(int cols, int rows, double cellAspect);
+// The picture's box is fit_box (platform/fit.h) over the terminal's cells, of cell_shape.
 
 // What one terminal cell shows.
 struct TermCell {

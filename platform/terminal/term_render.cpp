@@ -1,8 +1,9 @@
-#include "platform/term_render.h"
+#include "platform/terminal/term_render.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 
 namespace clx {
 
@@ -65,32 +66,18 @@ char32_t block_glyph(BlockSet blocks, unsigned bits) {
     return U' ';
 }
 
-double cell_aspect(const TermSize& size) {
+UnitShape cell_shape(const TermSize& size) {
     if (size.pixelWidth > 0 && size.pixelHeight > 0 && size.cols > 0 && size.rows > 0) {
-        const double w = static_cast<double>(size.pixelWidth) / size.cols;
-        const double h = static_cast<double>(size.pixelHeight) / size.rows;
-        const double aspect = h / w;
+        // A cell is pixelWidth / cols wide and pixelHeight / rows tall.
+        const std::int64_t w = static_cast<std::int64_t>(size.pixelWidth) * size.rows;
+        const std::int64_t h = static_cast<std::int64_t>(size.pixelHeight) * size.cols;
         // A report far from any real font is not believed.
-        if (aspect >= 0.5 && aspect <= 4.0) return aspect;
+        if (2 * h >= w && h <= 4 * w) {
+            const std::int64_t common = std::gcd(w, h);
+            return {w / common, h / common};
+        }
     }
-    return 2.0;
-}
-
-CellBox fit_picture(int cols, int rows, double cellAspect) {
-    CellBox box;
-    if (cols <= 0 || rows <= 0 || !(cellAspect > 0)) return box;
-    // In units of one cell's width the terminal is cols wide and rows * aspect tall.
-    const double tall = rows * cellAspect;
-    if (cols * 3.0 >= tall * 4.0) {
-        box.rows = rows;
-        box.cols = std::clamp(static_cast<int>(std::lround(tall * 4.0 / 3.0)), 1, cols);
-    } else {
-        box.cols = cols;
-        box.rows = std::clamp(static_cast<int>(std::lround(cols * 3.0 / (4.0 * cellAspect))), 1, rows);
-    }
-    box.col = (cols - box.cols) / 2;
-    box.row = (rows - box.rows) / 2;
-    return box;
+    return {1, 2};
 }
 
 TermRenderer::TermRenderer(BlockSet blocks)
@@ -121,7 +108,12 @@ void TermRenderer::resize(const TermSize& size) {
     size_.cols = std::max(size.cols, 1);
     size_.rows = std::max(size.rows, 1);
     tooSmall_ = size_.cols < MinCols || size_.rows < MinRows;
-    box_ = tooSmall_ ? CellBox{} : fit_picture(size_.cols, size_.rows, cell_aspect(size_));
+    if (tooSmall_) {
+        box_ = CellBox{};
+    } else {
+        const FitBox fit = fit_box(size_.cols, size_.rows, cell_shape(size_));
+        box_ = CellBox{fit.x, fit.y, fit.width, fit.height};
+    }
     // Text shows as characters whenever the terminal can hold the whole grid: the 80 x 25
     // grid, one terminal cell for one text cell, centred in the terminal, whatever the shape
     // of the picture (an 80 x 25 terminal with cells twice as tall as wide gives a 67 x 25

@@ -1,7 +1,7 @@
 // The program driver. One thread, no timers: the clock cycle polls the time and the keyboard,
 // and between two polls that found nothing new it lets the screen wait until something can
 // have changed (a key, or the next instant at which the rounded second can change).
-#include "frame/driver.h"
+#include "program/driver.h"
 
 #include <memory>
 

@@ -9,9 +9,11 @@
 //               that takes one byte per poll would do;
 //   reset     - like whole, with reset() at one event, compared from there on with a fresh
 //               decoder that starts at that event.
-// Checked: every key is one printable or control character or 0 and a known scan code; no
-// more keys than bytes; whole and bytewise agree key for key; reset() forgets everything; a
-// decoder is pending exactly while it has a deadline, and a flush at the deadline ends it.
+// Checked: every key is one printable or control character or 0 and a known scan code; at
+// every moment the keys given so far and the keys still held (keys_held) are no more than the
+// bytes fed, which is what lets a reader size its reads to the room in its buffer; whole and
+// bytewise agree key for key; reset() forgets everything; a decoder is pending exactly while
+// it has a deadline, and a flush at the deadline ends it.
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -44,19 +46,25 @@ std::int64_t gap(fuzz::ByteReader& in) {
 
 struct Decoded {
     std::vector<KeyText> keys;
+    std::size_t bytes = 0;  // fed since the decoder started (or was reset)
     void add(const KeyText& k) {
         if (k.empty()) return;
         CLX_FUZZ_CHECK(fuzz::well_formed_key(k));
         keys.push_back(k);
     }
     void add(const KeyDecoder::Keys& ks) {
-        CLX_FUZZ_CHECK(ks.count >= 0 && ks.count <= 2);
+        CLX_FUZZ_CHECK(ks.count >= 0 && ks.count <= 3);
         for (const KeyText& k : ks) {
             CLX_FUZZ_CHECK(!k.empty());
             add(k);
         }
     }
 };
+
+void check_held(const KeyDecoder& d, const Decoded& out) {
+    CLX_FUZZ_CHECK(d.keys_held() >= 0 && d.keys_held() <= 2);
+    CLX_FUZZ_CHECK(out.keys.size() + static_cast<std::size_t>(d.keys_held()) <= out.bytes);
+}
 
 void check_deadline(const KeyDecoder& d, std::int64_t now) {
     const auto due = d.next_deadline();
@@ -67,7 +75,11 @@ void check_deadline(const KeyDecoder& d, std::int64_t now) {
 
 void feed_whole(KeyDecoder& d, Decoded& out, const Event& e) {
     if (e.poll || e.bytes.empty()) out.add(d.flush_if_stale(e.at));
-    for (const std::uint8_t b : e.bytes) out.add(d.feed(b, e.at));
+    for (const std::uint8_t b : e.bytes) {
+        out.add(d.feed(b, e.at));
+        ++out.bytes;
+        check_held(d, out);
+    }
     check_deadline(d, e.at);
 }
 
@@ -75,7 +87,10 @@ void feed_bytewise(KeyDecoder& d, Decoded& out, const Event& e) {
     if (e.poll || e.bytes.empty()) out.add(d.flush_if_stale(e.at));
     for (const std::uint8_t b : e.bytes) {
         out.add(d.flush_if_stale(e.at));
+        check_held(d, out);
         out.add(d.feed(b, e.at));
+        ++out.bytes;
+        check_held(d, out);
         check_deadline(d, e.at);
     }
 }
@@ -116,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             resetting.reset();
             CLX_FUZZ_CHECK(!resetting.pending());
             resetOut.keys.clear();
+            resetOut.bytes = 0;
         }
         feed_whole(resetting, resetOut, events[i]);
         if (i >= resetEvent) feed_whole(fresh, freshOut, events[i]);

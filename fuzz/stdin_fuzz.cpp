@@ -31,8 +31,7 @@ std::vector<KeyText> reference_keys(const std::uint8_t* bytes, std::size_t size)
         for (const KeyText& k : d.feed(bytes[i], at)) keys.push_back(k);
     }
     if (const auto due = d.next_deadline()) {
-        const KeyText k = d.flush_if_stale(*due);
-        if (!k.empty()) keys.push_back(k);
+        for (const KeyText& k : d.flush_if_stale(*due)) keys.push_back(k);
     }
     return keys;
 }
@@ -76,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 keys.push_back(k);
             }
         };
-        // A poll reads at least one byte whenever the buffer has room for two keys, and each
-        // poll takes at least one key out: a bounded number of polls reads everything. With
-        // the buffer emptied, one more poll meets the end of the input.
+        // A poll reads at least one byte whenever the buffer has room for more keys than the
+        // decoder holds (at most two), and each poll takes at least one key out: a bounded
+        // number of polls reads everything. With the buffer emptied, one more poll meets the
+        // end of the input.
         std::size_t polls = 0;
         while (waiting_bytes(fds[0]) > 0) {
             platform->pump_input();

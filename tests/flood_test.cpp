@@ -204,9 +204,7 @@ std::vector<KeyText> feed_all(KeyDecoder& d, std::string_view bytes, std::int64_
 // The decoder still turns keys into keys: a letter, Enter, an arrow, a function key, ESC.
 void expect_decoder_works(KeyDecoder& d, std::int64_t& now) {
     now += 10 * S;  // well past any gap
-    if (const KeyText k = d.flush_if_stale(now); !k.empty()) {
-        EXPECT_TRUE(k.is(keys::Escape));
-    }
+    d.flush_if_stale(now);
     EXPECT_FALSE(d.pending());
     const std::vector<KeyText> keysOut = feed_all(d, "a\r\x1b[A\x1bOP", now);
     const std::vector<KeyText> expected = {KeyText::character('a'), KeyText::character(keys::Enter),
@@ -214,7 +212,9 @@ void expect_decoder_works(KeyDecoder& d, std::int64_t& now) {
     EXPECT_EQ(keysOut, expected);
     feed_all(d, "\x1b", now);
     EXPECT_TRUE(d.pending());
-    EXPECT_TRUE(d.flush_if_stale(now + KeyDecoder::EscapeGapNs).is(keys::Escape));
+    const KeyDecoder::Keys lone = d.flush_if_stale(now + KeyDecoder::EscapeGapNs);
+    ASSERT_EQ(lone.count, 1);
+    EXPECT_TRUE(lone.key[0].is(keys::Escape));
     EXPECT_FALSE(d.pending());
 }
 
@@ -260,9 +260,9 @@ TEST(KeyDecoderFlood, APasteWithoutItsEndMarkerEndsAfterItsGap) {
     std::string text(100'000, 'x');
     EXPECT_TRUE(feed_all(d, "\x1b[200~" + text, now).empty());
     EXPECT_TRUE(d.pending());
-    EXPECT_TRUE(d.flush_if_stale(now + KeyDecoder::PasteGapNs - 1).empty());
+    EXPECT_EQ(d.flush_if_stale(now + KeyDecoder::PasteGapNs - 1).count, 0);
     EXPECT_TRUE(d.pending());
-    EXPECT_TRUE(d.flush_if_stale(now + KeyDecoder::PasteGapNs).empty());
+    EXPECT_EQ(d.flush_if_stale(now + KeyDecoder::PasteGapNs).count, 0);
     EXPECT_FALSE(d.pending());
     expect_decoder_works(d, now);
 }
@@ -277,7 +277,7 @@ TEST(KeyDecoderFlood, AMegabyteOfRandomBytes) {
         for (int i = 0; i < (1 << 20); ++i) {
             now += step;
             const KeyDecoder::Keys out = d.feed(static_cast<std::uint8_t>(rng()), now);
-            ASSERT_LE(out.count, 2);
+            ASSERT_LE(out.count, 3);
             for (const KeyText& k : out) {
                 ++keysOut;
                 // Only keys read_key can give: one character the clock may see, or 0 and a code.

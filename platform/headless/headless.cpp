@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <span>
 
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
@@ -49,45 +50,56 @@ public:
     void pump_input() override {
         end_on_signal();
         read_input();
-        if (buffer_ != nullptr) {
-            const KeyText stale = decoder_.flush_if_stale(posix::monotonic_ns());
-            if (!stale.empty()) buffer_->push(stale);
-        }
     }
 
     LocalTime now() override { return posix::local_now(); }
 
+    // Input is read as it arrives in every wait, whether or not it ends the wait, so that the
+    // gap after an ESC is measured on the bytes' arrival and not on when they were read.
     void wait_until(Deadline deadline, bool wakeOnInput) override {
-        std::int64_t target = deadline.instant;
-        // A lone ESC is told from the start of a sequence by the quiet after it, so a pending
-        // one shortens the wait to the moment it becomes the ESC key.
-        if (const auto due = decoder_.next_deadline(); due && wakeOnInput) {
-            const std::int64_t left = std::max<std::int64_t>(0, *due - posix::monotonic_ns());
-            target = std::min(target, posix::realtime_ns() + left);
-        }
-        // At the end of the input the descriptor is readable for good; watching it then would
-        // turn every wait into a busy loop.
-        const bool watchInput = wakeOnInput && !inputEnded_;
-        const std::array<int, 1> fds{fd_};
-        const std::span<const int> inputs =
-            watchInput ? std::span<const int>(fds) : std::span<const int>();
-        const posix::Woke woke = waiter_.wait_until(target, inputs);
-        if (woke == posix::Woke::Signal) settle_signals();
-    }
-
-    void pause_for(std::int64_t nanoseconds) override {
-        // Signals wake the pause; one that does not end the run must not shorten the hold.
-        const std::int64_t end = posix::monotonic_ns() + nanoseconds;
         for (;;) {
-            const std::int64_t left = end - posix::monotonic_ns();
-            if (left <= 0) return;
-            if (waiter_.pause_for(left) == posix::Woke::Signal) {
+            read_input();
+            if (wakeOnInput && buffer_ != nullptr && !buffer_->empty()) return;
+            std::int64_t target = deadline.instant;
+            // A lone ESC is told from the start of a sequence by the quiet after it, so a
+            // pending one shortens the wait to the moment it becomes the ESC key.
+            if (const auto due = decoder_.next_deadline(); due && wakeOnInput) {
+                const std::int64_t left = std::max<std::int64_t>(0, *due - posix::monotonic_ns());
+                target = std::min(target, posix::realtime_ns() + left);
+            }
+            const posix::Woke woke = waiter_.wait_until(target, watched_input());
+            if (woke == posix::Woke::Signal) {
                 settle_signals();
-            } else {
+                return;
+            }
+            if (woke != posix::Woke::Input) {
+                // The deadline, the moment of a pending ESC, or a change of the clock.
+                read_input();
                 return;
             }
         }
     }
+
+    void pause_for(std::int64_t nanoseconds) override {
+        // Signals wake the pause; one that does not end the run must not shorten the hold.
+        // Keys typed meanwhile are read as they arrive and wait in the buffer.
+        const std::int64_t end = posix::monotonic_ns() + nanoseconds;
+        for (;;) {
+            read_input();
+            const std::int64_t left = end - posix::monotonic_ns();
+            if (left <= 0) return;
+            const std::span<const int> inputs = watched_input();
+            // While input is watched the system clock stands in for the monotonic one, over
+            // this stretch only; a setting of the clock wakes it and the rest is measured again.
+            const posix::Woke woke = inputs.empty() ? waiter_.pause_for(left)
+                                                    : waiter_.wait_until(posix::realtime_ns() + left, inputs);
+            if (woke == posix::Woke::Signal) settle_signals();
+        }
+    }
+
+    // Nothing is shown, so a frame of the build costs no wait; what was typed meanwhile is
+    // still read on its arrival.
+    void pace_frame() override { read_input(); }
 
 private:
     void end_on_signal() {
@@ -105,34 +117,47 @@ private:
         end_on_signal();
     }
 
+    // The input descriptor while a wait should watch it: not after the end of the input
+    // (readable for good, which would turn every wait into a busy loop), nor while the
+    // type-ahead buffer has no room for what the next byte may give.
+    std::span<const int> watched_input() const {
+        if (inputEnded_ || room() <= static_cast<std::size_t>(decoder_.keys_held())) return {};
+        return {&fd_, 1};
+    }
+
+    [[nodiscard]] std::size_t room() const {
+        return buffer_ == nullptr ? 0 : KeyBuffer::Capacity - buffer_->size();
+    }
+
     // Reads what is waiting on the input without blocking, and only as much as the
     // type-ahead buffer can take: input from a pipe is then kept until it is wanted instead
-    // of overflowing the buffer. One byte makes at most two keys.
+    // of overflowing the buffer. Bytes give at most one key each beyond what the decoder
+    // holds. Then ends a pending ESC whose gap has passed.
     void read_input() {
-        if (inputEnded_ || buffer_ == nullptr) return;
-        for (;;) {
-            const std::size_t room = KeyBuffer::Capacity - buffer_->size();
-            if (room < 2) return;
+        if (buffer_ == nullptr) return;
+        while (!inputEnded_) {
+            const std::size_t held = static_cast<std::size_t>(decoder_.keys_held());
+            if (room() <= held) break;
             pollfd pfd{fd_, POLLIN, 0};
             int r;
             do {
                 r = ::poll(&pfd, 1, 0);
             } while (r < 0 && errno == EINTR);
-            if (r <= 0) return;
+            if (r <= 0) break;
             if ((pfd.revents & POLLNVAL) != 0) {
                 end_input();
-                return;
+                break;
             }
-            std::array<std::uint8_t, KeyBuffer::Capacity / 2> bytes{};
-            const ssize_t got = ::read(fd_, bytes.data(), std::min(bytes.size(), room / 2));
+            std::array<std::uint8_t, KeyBuffer::Capacity> bytes{};
+            const ssize_t got = ::read(fd_, bytes.data(), std::min(bytes.size(), room() - held));
             if (got < 0) {
-                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
-                end_input();  // a broken input ends like a closed one
-                return;
+                if (errno == EINTR) continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK) end_input();  // a broken input ends like a closed one
+                break;
             }
             if (got == 0) {
                 end_input();
-                return;
+                break;
             }
             const std::int64_t at = posix::monotonic_ns();
             for (ssize_t i = 0; i < got; ++i) {
@@ -141,14 +166,14 @@ private:
                 }
             }
         }
+        for (const KeyText& key : decoder_.flush_if_stale(posix::monotonic_ns())) buffer_->push(key);
     }
 
     // No more bytes can follow, so an ESC still held is the ESC key now.
     void end_input() {
         inputEnded_ = true;
-        if (const auto due = decoder_.next_deadline(); due && buffer_ != nullptr) {
-            const KeyText key = decoder_.flush_if_stale(*due);
-            if (!key.empty()) buffer_->push(key);
+        if (const auto due = decoder_.next_deadline()) {
+            for (const KeyText& key : decoder_.flush_if_stale(*due)) buffer_->push(key);
         }
     }
 

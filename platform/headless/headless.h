@@ -5,7 +5,9 @@
 //
 // The input is read as it is, without changing the descriptor's modes: from a pipe or a file
 // every byte counts at once; from a terminal in its usual line mode keys arrive when Enter is
-// pressed. At the end of the input the clock goes on running and the descriptor is no longer
+// pressed. It is read as it arrives, in every wait and in the colon's hold, so that the quiet
+// after an ESC is measured when the bytes came; only while the type-ahead buffer is full does
+// it stay in the descriptor until there is room. At the end of the input the clock goes on running and the descriptor is no longer
 // watched; the run then ends only by the keys already read or by a signal.
 #pragma once
 

@@ -35,19 +35,37 @@ std::optional<std::int64_t> KeyDecoder::next_deadline() const {
     return lastByteNs_ + (state_ == State::Paste ? PasteGapNs : EscapeGapNs);
 }
 
-KeyText KeyDecoder::flush_if_stale(std::int64_t nowNs) {
+int KeyDecoder::keys_held() const {
+    switch (state_) {
+    case State::Escape: return 1;
+    case State::Csi:
+    case State::Ss3: return seqLength_ == 0 ? 2 : 0;
+    default: return 0;
+    }
+}
+
+void KeyDecoder::release_introducer(Keys& out) const {
+    emit(out, KeyText::character(keys::Escape));
+    emit(out, KeyText::character(state_ == State::Csi ? '[' : 'O'));
+}
+
+KeyDecoder::Keys KeyDecoder::flush_if_stale(std::int64_t nowNs) {
+    Keys out;
     const std::optional<std::int64_t> due = next_deadline();
-    if (!due || nowNs < *due) return KeyText::none();
-    const bool loneEscape = state_ == State::Escape;
+    if (!due || nowNs < *due) return out;
+    if (state_ == State::Escape) {
+        emit(out, KeyText::character(keys::Escape));
+    } else if (keys_held() == 2) {
+        release_introducer(out);
+    }
     state_ = State::Ground;
     seqLength_ = 0;
-    return loneEscape ? KeyText::character(keys::Escape) : KeyText::none();
+    return out;
 }
 
 KeyDecoder::Keys KeyDecoder::feed(std::uint8_t byte, std::int64_t nowNs) {
-    Keys out;
     // A byte after the gap cannot belong to what was pending: end that first.
-    emit(out, flush_if_stale(nowNs));
+    Keys out = flush_if_stale(nowNs);
 
     if (state_ != State::Ground) lastByteNs_ = nowNs;
     switch (state_) {
@@ -62,15 +80,12 @@ KeyDecoder::Keys KeyDecoder::feed(std::uint8_t byte, std::int64_t nowNs) {
         } else if (byte == 'O') {
             state_ = State::Ss3;
             seqLength_ = 0;
-        } else if (byte == Esc) {
-            // A second ESC cannot continue a sequence: the first was the ESC key.
+        } else {
+            // No sequence starts this way: the ESC key, then this byte as a key of its own
+            // (another ESC waits for its own gap).
             emit(out, KeyText::character(keys::Escape));
-        } else if (byte >= 0x80) {
             state_ = State::Ground;
             ground(byte, nowNs, out);
-        } else {
-            // ESC and one more byte: a key with Alt held, which the clock has no use for.
-            state_ = State::Ground;
         }
         break;
 
@@ -88,10 +103,11 @@ KeyDecoder::Keys KeyDecoder::feed(std::uint8_t byte, std::int64_t nowNs) {
             } else {
                 finish_ss3(byte, out);
             }
-        } else if (byte == Esc) {
-            state_ = State::Escape;  // the broken sequence is dropped; a new one may start
         } else {
-            state_ = State::Ground;  // a control or non-ASCII byte breaks the sequence off
+            // ESC, a control or a non-ASCII byte: no sequence goes on like this. A bare
+            // introducer was typed as keys; a sequence that went further is dropped.
+            if (seqLength_ == 0) release_introducer(out);
+            state_ = State::Ground;
             ground(byte, nowNs, out);
         }
         break;

@@ -107,8 +107,7 @@ private:
     // The system-clock instant to wake at for deadlineNs, brought forward to the end of the
     // lone-ESC gap while the key decoder holds an ESC.
     [[nodiscard]] std::int64_t wake_instant(std::int64_t deadlineNs) const;
-    // Waits up to the monotonic instant endNs, reading input meanwhile; returns early when
-    // untilKey and a key is in the buffer.
+    // Waits up to the monotonic instant endNs, reading input as it arrives; keys do not end it.
     void wait_monotonic(std::int64_t endNs);
 
     TerminalOptions options_;
@@ -273,8 +272,7 @@ void TerminalPlatform::read_input() {
         }
         if (static_cast<std::size_t>(n) < bytes.size()) break;
     }
-    const KeyText late = decoder_.flush_if_stale(posix::monotonic_ns());
-    if (!late.empty()) typeAhead_->push(late);
+    for (const KeyText& k : decoder_.flush_if_stale(posix::monotonic_ns())) typeAhead_->push(k);
 }
 
 void TerminalPlatform::pump_input() {

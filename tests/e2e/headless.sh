@@ -7,6 +7,9 @@
 #   3. The end of standard input does not end the clock, and the clock then does not spin.
 #   4. With no display, no terminal and no --headless the program says what to use instead.
 #   5. A frame that cannot be written ends the run with one line naming the file, status 1.
+#   6. ESC and y typed fast end the run, whatever the phase of the colon: ESC y in one write,
+#      and ESC, 0.3 s, y, with the ESC at phases all round the second (several in the hold).
+#      These trials run beside cases 3 to 5.
 # Usage: bash headless.sh /path/to/chronoluminax
 set -u
 bin=${1:?usage: headless.sh /path/to/chronoluminax}
@@ -18,6 +21,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for f in "$work"/pid.esc-*; do [ -s "$f" ] && kill "$(cat "$f")" 2>/dev/null; done
   exec 3>&- 2>/dev/null
   rm -rf "$work"
 }
@@ -233,6 +237,62 @@ last=$(newest "$frames2")
 [ "$(lit_in "$frames2/$last" $whole_rect)" = 0 ] || fail "SIGTERM did not clear the screen"
 echo "ok: SIGTERM ends the run with a cleared screen and status 0"
 
+# ---- 6. ESC and y typed fast, at every phase of the colon (started here, checked at the end) ----
+# A trial: the title, a space, the clock; then, at `phase` thousandths into a real second, ESC
+# and y, in one write (gap 0) or `gap` seconds apart. The rounded second changes at half past
+# the real one, so the colon lights there and, at the starting on-time of 0.5 s, is held until
+# the next whole second: phases 500 to 999 put the ESC in the hold. y can end the run only at
+# the quit prompt, so an end with status 0 and a cleared last frame shows that both keys were
+# read, in order. The trial's verdict goes to $work/result.esc-NAME.
+not_title() { ! is_title "$1"; }
+esc_trial() {
+  local name=$1 phase=$2 gap=$3 dir=$work/esc-$1 fifo=$work/esc-keys-$1 p i at st last
+  verdict() { echo "$*" >"$work/result.esc-$name"; kill "$p" 2>/dev/null; exit 0; }
+  mkfifo "$fifo"
+  "$bin" --headless --record "$dir" <"$fifo" >"$work/out.esc-$name" 2>"$work/err.esc-$name" &
+  p=$!
+  echo "$p" >"$work/pid.esc-$name"
+  exec 3>"$fifo"
+  wait_for_title "$dir" 60 || verdict "no title screen"
+  printf ' ' >&3
+  wait_for_frame not_title "$dir" 30 || verdict "no clock after a space on the title screen"
+  now=${EPOCHREALTIME#*.}
+  sleep "0.$(printf %06d $(((10#$phase * 1000 - 10#$now + 1000000) % 1000000)))"
+  at=${EPOCHREALTIME#*.}
+  if [ "$gap" = 0 ]; then
+    printf '\033y' >&3
+  else
+    printf '\033' >&3
+    sleep "$gap"
+    printf y >&3
+  fi
+  for ((i = 0; i < 200; i++)); do
+    case $(ps -o stat= -p "$p" 2>/dev/null) in "" | Z*) break ;; esac
+    sleep 0.1
+  done
+  case $(ps -o stat= -p "$p" 2>/dev/null) in
+    "" | Z*) ;;
+    *) verdict "did not end after ESC at .${at:0:3} s and y (last frames: $(ls "$dir" | tail -n 2 | tr "\n" " "))" ;;
+  esac
+  wait "$p"
+  st=$?
+  [ "$st" = 0 ] || verdict "exit status $st, stderr: $(cat "$work/err.esc-$name")"
+  last=$(newest "$dir")
+  [ "$(lit_in "$dir/$last" $whole_rect)" = 0 ] || verdict "the last frame $last is not a cleared screen"
+  verdict "ok ESC at .${at:0:3} s"
+}
+esc_trials=()
+for phase in 000 125 250 375 500 625 750 875; do
+  esc_trial "gap-$phase" "$phase" 0.3 &
+  esc_trials+=("gap-$phase:$!")
+  pids+=("$!")
+done
+for phase in 250 750; do
+  esc_trial "together-$phase" "$phase" 0 &
+  esc_trials+=("together-$phase:$!")
+  pids+=("$!")
+done
+
 # ---- 3. the end of standard input ----
 frames3=$work/frames3
 mkfifo "$work/keys3"
@@ -285,4 +345,15 @@ exec 3>&-
 [ "$(wc -l <"$work/err.$run")" = 1 ] && grep -q "^chronoluminax: .*$frames5/frame-" "$work/err.$run" ||
   fail "case 5: the message does not name the frame: $(cat "$work/err.$run")"
 echo "ok: a frame that cannot be written ends the run with status 1 and names the file"
+
+# ---- 6. (continued) the verdicts of the ESC trials ----
+ended=() failed=()
+for trial in "${esc_trials[@]}"; do
+  name=${trial%%:*}
+  wait "${trial##*:}"
+  verdict=$(cat "$work/result.esc-$name" 2>/dev/null || echo "no verdict")
+  if [[ $verdict == ok* ]]; then ended+=("$name: ${verdict#ok }"); else failed+=("$name: $verdict"); fi
+done
+[ "${#failed[@]}" = 0 ] || fail "case 6: ${#failed[@]} of ${#esc_trials[@]} trials failed: $(printf '\n  %s' "${failed[@]}")"
+echo "ok: ESC and y ended all ${#ended[@]} runs with status 0 ($(IFS=,; echo "${ended[*]}"))"
 echo PASS

@@ -4,6 +4,8 @@
 #      y: exit status 0 and the terminal as it was (main screen, line mode with echo).
 #   2. SIGTERM during the clock: the same clean end.
 #   3. Without a display the program picks the terminal by itself; ESC on the title ends it.
+#   4. ESC and y sent in one call (one write, as a fast typist or a multiplexer sends them)
+#      are two keys: the quit prompt and its answer end the run.
 #
 # The pane is 80 x 25, the usual terminal: with cells twice as tall as wide its 4:3 picture is
 # 67 x 25 cells, and the 80 x 25 text grid is laid over the whole pane, so text row r, column c
@@ -120,4 +122,13 @@ wait_text 3 30 "CHRONOLUMINAX 2.51" "$startup" || fail "auto: no title on the te
 keys Escape
 check_restored auto
 echo "ok: without a display the terminal is chosen; ESC on the title ends the run"
+
+# ---- 4. ESC and y together ----
+start_case together --terminal
+wait_text 3 30 "CHRONOLUMINAX 2.51" "$startup" || fail "together: no title"
+keys Space
+wait_clock || fail "together: no clock"
+keys Escape y
+check_restored together
+echo "ok: ESC and y in one write end the run: status 0 and the terminal restored"
 echo PASS

@@ -2,9 +2,10 @@
 # The clock in a desktop window, on a virtual X server: the window appears with its title, the
 # numerals are built, the title screen fills a centred 4:3 box in windows of several shapes
 # (black bars beside or above and below), F11 toggles full screen without counting as a key,
-# a key starts the clock, ESC asks to quit, "n" brings the clock back, ESC and "y" end the run
-# with status 0. A second run checks that SIGTERM ends it cleanly as well, and a third (with the
-# window_demo tool) that each kind of key is read once, with its PC character or scan code.
+# a key starts the clock, ESC asks to quit, "n" brings the clock back, ESC and "y" in one burst
+# end the run with status 0. A second run checks that SIGTERM ends it cleanly as well, and a
+# third (with the window_demo tool) that a held key repeats and that each kind of key is read
+# once, in order, with its PC character or scan code.
 #
 #   bash window.sh /path/to/chronoluminax        exit 0 passed, 1 failed, 77 skipped
 set -u
@@ -222,12 +223,11 @@ send n
 wait_for clock_shown 50
 echo "clock again after n: $last"
 
-send Escape
-wait_for prompt_shown 50
-send y
+# ESC and y in one burst, as a fast typist gives them: the quit prompt reads its answer.
+send --delay 0 Escape y
 wait_exit 10
 [ "$status" -eq 0 ] || fail "the program ended with status $status after ESC, y"
-echo "ended with status 0 after ESC, y"
+echo "ended with status 0 after ESC and y in one burst"
 
 # ---- run 2: SIGTERM ends the run like "yes" at the quit prompt ----
 start_program
@@ -249,6 +249,10 @@ if [ -x "$demo" ]; then
     [ -n "$wid" ] || fail "window_demo showed no window"
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     sleep 0.3
+    # A key held down repeats (the X server's auto-repeat): each repeat is a key of its own.
+    xdotool keydown --clearmodifiers a
+    sleep 1.2
+    xdotool keyup a
     # Printable keys come from text input only; F11 and Alt+Enter toggle full screen and are
     # no keys; text outside ASCII 32-126 is dropped.
     send a A space 7 Return KP_Enter BackSpace Tab F1 F10 F11 F11 F12 Home Up Prior Left Right \
@@ -281,12 +285,16 @@ key 0 83
 key 0 71
 key 126
 key 27"
-    got=$(cat "$work/out")
+    # The leading run of "a": the held key's, then the one of the table below.
+    run_of_a=$(sed '/^key 97$/!q' "$work/out" | grep -c -x "key 97")
+    held=$((run_of_a - 1))
+    [ "$held" -ge 3 ] || fail "a key held for 1.2 s gave $held keys, not its repeats"
+    got=$(sed "1,${held}d" "$work/out")
     [ "$got" = "$want" ] || fail "keys read in the window:
 $got
 wanted:
 $want"
-    echo "every key read once, with the PC codes"
+    echo "a held key read $held times; every other key read once, in order, with the PC codes"
 else
     echo "window_demo is not built: the key table was not checked"
 fi

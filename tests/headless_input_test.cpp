@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/headless.h"
-#include "platform/posix_time.h"
+#include "platform/headless/headless.h"
+#include "platform/posix/posix_time.h"
 #include "support/case_names.h"
 
 namespace clx {

@@ -75,6 +75,8 @@ public:
         if (woke == posix::Woke::Signal) settle_signals();
     }
 
+    void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
+
     void pause_for(std::int64_t nanoseconds) override {
         // Signals wake the pause; one that does not end the run must not shorten the hold.
         const std::int64_t end = posix::monotonic_ns() + nanoseconds;

@@ -55,6 +55,11 @@ public:
         owed_ = 0;
         inner_->pause_for(std::max<std::int64_t>(0, nanoseconds - owed));
     }
+    // A hold aimed at an instant ends there, the frame's writing included.
+    void pause_until(Deadline end) override {
+        owed_ = 0;
+        inner_->pause_until(end);
+    }
     void pace_frame() override { inner_->pace_frame(); }
 
 private:

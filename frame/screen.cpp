@@ -102,6 +102,8 @@ void clear_screen(Screen& screen) {
     clear_surface(screen.surface);
     screen.cursorRow = 1;
     screen.cursorColumn = 1;
+    // A new screen starts no colon at a second that an earlier one waited for.
+    screen.hasAwaitedChange = false;
 }
 
 void move_cursor(Screen& screen, int row, int column) {
@@ -138,6 +140,7 @@ TimeText read_time(Screen& screen) {
     const LocalTime now = screen.platform.now();
     screen.lastTimeReadAt = now.instant;
     screen.hasTimeRead = true;
+    screen.lastReading = now;
     return format_rounded_time(now);
 }
 

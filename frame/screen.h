@@ -133,6 +133,10 @@ public:
     // Wait for a fixed real duration that input does not end (keys typed meanwhile still go
     // into the buffer): the colon's hold.
     virtual void pause_for(std::int64_t nanoseconds) = 0;
+    // The same pause, ending when the platform's clock reaches `end`: the length is fixed when
+    // the pause begins, so a setting of the clock meanwhile neither lengthens nor shortens it.
+    // A hold aimed at an instant thus ends there however late it began.
+    virtual void pause_until(Deadline end) { pause_for(end.instant - now().instant); }
     // Called after each frame of the start-up build has been presented; real displays wait
     // for their next refresh here, tests and snapshots return at once.
     virtual void pace_frame() {}
@@ -161,6 +165,13 @@ struct Screen {
     // decide on that reading, so a wait must not pass a second that changed since.
     std::int64_t lastTimeReadAt = 0;
     bool hasTimeRead = false;
+    // The last reading of read_time itself, as the platform gave it.
+    LocalTime lastReading{};
+    // The instant of the change of the rounded second that the last wait between polls was
+    // for (valid when hasAwaitedChange): a colon lit at the first poll of that second is lit
+    // from that instant on, and its hold is counted from there.
+    std::int64_t awaitedChange = 0;
+    bool hasAwaitedChange = false;
 };
 
 // ---- the screen services ----
@@ -181,8 +192,25 @@ void present_screen(Screen& screen);
 // Between two polls that found nothing: present, then wait until a key arrives or the rounded
 // second can next change. Returns at once when a key is already waiting.
 void wait_for_change(Screen& screen);
+// Between two polls of a loop that only a key can end (the title screen, the quit prompt):
+// present, then wait until a key arrives. Returns at once when a key is already waiting.
+void wait_for_key(Screen& screen);
+// Present, then wait until a key arrives or the platform's clock reaches `until`. Returns at
+// once when a key is already waiting. The platform may return earlier (a setting of the clock).
+void wait_for_key_or(Screen& screen, Deadline until);
 // The colon's hold: present, then wait `passes` passes of 1/2,400,000 s; input does not end it.
+// A colon lit at the first poll of a second that the loop waited for is held from the instant
+// that second began, so that a late wake-up does not make a late off edge.
 void hold_passes(Screen& screen, std::int64_t passes);
+// The instant from which a colon lit now is held: the start of the second the loop waited
+// for, when it is lit at that second's first poll; else the last reading of the time.
+std::int64_t flash_onset(const Screen& screen);
+// The length of `passes` passes of the hold, in nanoseconds.
+std::int64_t hold_length(std::int64_t passes);
+// The instant at which the second that read_time rounds to next changes after `reading`
+// (the next half second of the source's own second), on the platform's clock. A fraction
+// outside the second (a failing source) counts as the start of the second.
+std::int64_t next_rounded_change(const LocalTime& reading);
 // One frame of the start-up build: present and let the platform pace it.
 void present_build_frame(Screen& screen);
 

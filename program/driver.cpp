@@ -1,8 +1,11 @@
 // The program driver. One thread, no timers: the clock cycle polls the time and the keyboard,
 // and between two polls that found nothing new it lets the screen wait until something can
-// have changed (a key, or the next instant at which the rounded second can change).
+// have changed (a key, or the next instant at which the rounded second can change). With a
+// solid colon on show nothing changes from one second to the next, and the cycle sleeps
+// through to the next minute update instead (see sleep_through_quiet_seconds).
 #include "program/driver.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "screens/screens.h"
@@ -10,6 +13,85 @@
 namespace clx {
 
 namespace {
+
+constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+// More seconds than a minute check needs to see to arm the watch and find the minute turned.
+constexpr int SecondsToAMinuteTurn = 62;
+
+// The changes of the rounded second after the reading `from` up to the instant `to`.
+std::int64_t changes_between(const LocalTime& from, std::int64_t to) {
+    const std::int64_t first = next_rounded_change(from);
+    return to < first ? 0 : (to - first) / NanosPerSecond + 1;
+}
+
+// The minute check of the clock cycle, made at the start of every even second.
+bool minute_check(int second, bool& minuteArmed) {
+    return is_even_second(second) && minute_turned(second, minuteArmed);
+}
+
+// The instant at which the first poll of a second would find the minute turned, for a clock
+// that runs on as a sound one does from the reading `from` (whose rounded second is `second`).
+std::int64_t planned_minute_update(const LocalTime& from, int second, bool minuteArmed) {
+    const std::int64_t first = next_rounded_change(from);
+    for (int k = 0; k < SecondsToAMinuteTurn; ++k) {
+        second = (second + 1) % 60;
+        if (minute_check(second, minuteArmed)) return first + k * NanosPerSecond;
+    }
+    return first + SecondsToAMinuteTurn * NanosPerSecond;
+}
+
+// The minute checks that the polls of `changes` seconds after `second` would have made, the
+// last of them the second `lastSecond` as it was read, those before it the ones a sound clock
+// shows. True when one of them found the minute turned.
+bool check_seconds_slept(int second, std::int64_t changes, int lastSecond, bool& minuteArmed) {
+    if (changes <= 0) return false;
+    const std::int64_t between = std::min<std::int64_t>(changes - 1, SecondsToAMinuteTurn);
+    for (std::int64_t k = 0; k < between; ++k) {
+        second = (second + 1) % 60;
+        if (minute_check(second, minuteArmed)) return true;
+    }
+    return minute_check(lastSecond, minuteArmed);
+}
+
+// With a solid colon on show, the seconds between two minute updates change nothing on the
+// screen: every flash draws the colon where it already is, holds, and erases nothing. Instead
+// of a wake-up for each of them, the cycle sleeps until the first poll that would find the
+// minute turned, or until a key, and makes the minute checks of the seconds slept through as
+// their polls would have made them. It returns the state in which those polls would have left
+// the cycle: MinuteUpdate when the minute has turned; otherwise, with a key waiting, the wait
+// for the next parity, once the hold of the current second is over (a hold reads no key).
+// `holdEnd` is the end of the current second's hold when it has not been held yet (0 when it
+// has). A setting of the clock wakes the sleep, and the plan is made again from the new time.
+ClockStage sleep_through_quiet_seconds(Screen& screen, ClockRecords& records, std::int64_t holdEnd) {
+    LocalTime from = screen.lastReading;
+    int second = records.sample.second;
+    for (;;) {
+        const std::int64_t update = planned_minute_update(from, second, records.minuteArmed);
+        // The flash after the update is lit at the instant its second began.
+        screen.awaitedChange = update;
+        screen.hasAwaitedChange = true;
+        wait_for_key_or(screen, Deadline{update});
+        const int now = sample_seconds(screen, records.sample);
+        const LocalTime reading = screen.lastReading;
+        // A clock set back gives no seconds to count: only the one now read.
+        const std::int64_t changes =
+            reading.instant >= from.instant ? changes_between(from, reading.instant) : 1;
+        if (check_seconds_slept(second, changes, now, records.minuteArmed)) return ClockStage::MinuteUpdate;
+        if (changes > 0) {
+            // A later second: its flash began when the second did.
+            const std::int64_t began = next_rounded_change(reading) - NanosPerSecond;
+            holdEnd = began + hold_length(records.blinker.holdCount);
+        }
+        if (!screen.typeAhead.empty()) {
+            // A key typed during a hold is read when the hold ends.
+            if (reading.instant < holdEnd) screen.platform.pause_until(Deadline{holdEnd});
+            screen.hasAwaitedChange = false;
+            return is_even_second(now) ? ClockStage::AwaitOdd : ClockStage::AwaitEven;
+        }
+        from = reading;
+        second = now;
+    }
+}
 
 void notify(RunObserver* observer, RunMoment moment, const Screen& screen,
             const ClockRecords& records) {
@@ -71,10 +153,38 @@ void draw_minute_update(Screen& screen, ClockRecords& records) {
 
 void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
     ClockStage stage = ClockStage::ClockStart;
+    // Whether the colon is on the screen: drawn with the face, then left by each flash as its
+    // mode says.
+    bool colonLit = false;
+    // Between two polls of a waiting state: the wait for the next change, or with a solid colon
+    // on show the sleep through the quiet seconds, which may move the cycle to another state.
+    // With a solid colon on show a flash changes nothing on the screen. The poll before it has
+    // just taken in what input there was; with no key waiting the cycle sleeps through the quiet
+    // seconds from here, and with keys waiting it holds as always (the keys wait through it).
+    const auto quiet = [&] { return records.blinker.solid && colonLit && screen.typeAhead.empty(); };
+    // Between two polls of a waiting state: the wait for the next change, or the sleep through
+    // the quiet seconds, which may move the cycle to another state.
+    const auto wait_between_polls = [&](ClockStage waiting) {
+        if (quiet()) return sleep_through_quiet_seconds(screen, records, 0);
+        wait_for_change(screen);
+        return waiting;
+    };
+    // One flash, then the state `next`, or the state the quiet seconds lead to.
+    const auto flash = [&](ClockStage next) {
+        if (quiet()) {
+            draw_colon(screen, records.face.colonX);
+            return sleep_through_quiet_seconds(screen, records,
+                                               flash_onset(screen) + hold_length(records.blinker.holdCount));
+        }
+        flash_colon(screen, records.face.colonX, records.blinker);
+        colonLit = records.blinker.solid;
+        return next;
+    };
     for (;;) {
         switch (stage) {
             case ClockStage::ClockStart:
                 draw_clock_start(screen, records);
+                colonLit = true;
                 notify(observer, RunMoment::ClockStarted, screen, records);
                 stage = ClockStage::EvenCheck;
                 break;
@@ -82,8 +192,7 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
             case ClockStage::EvenCheck: {
                 const int second = sample_seconds(screen, records.sample);
                 if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                if (is_even_second(second)) flash_colon(screen, records.face.colonX, records.blinker);
-                stage = ClockStage::AwaitOdd;
+                stage = is_even_second(second) ? flash(ClockStage::AwaitOdd) : ClockStage::AwaitOdd;
                 break;
             }
 
@@ -91,21 +200,26 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
                 for (;;) {
                     const int second = sample_seconds(screen, records.sample);
                     if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                    if (!is_even_second(second)) break;
-                    wait_for_change(screen);
+                    if (!is_even_second(second)) {
+                        stage = flash(ClockStage::AwaitEven);
+                        break;
+                    }
+                    stage = wait_between_polls(ClockStage::AwaitOdd);
+                    if (stage != ClockStage::AwaitOdd) break;
                 }
-                flash_colon(screen, records.face.colonX, records.blinker);
-                stage = ClockStage::AwaitEven;
                 break;
 
             case ClockStage::AwaitEven:
                 for (;;) {
                     const int second = sample_seconds(screen, records.sample);
                     if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                    if (is_even_second(second)) break;
-                    wait_for_change(screen);
+                    if (is_even_second(second)) {
+                        stage = ClockStage::MinuteCheck;
+                        break;
+                    }
+                    stage = wait_between_polls(ClockStage::AwaitEven);
+                    if (stage != ClockStage::AwaitEven) break;
                 }
-                stage = ClockStage::MinuteCheck;
                 break;
 
             case ClockStage::MinuteCheck: {
@@ -118,6 +232,7 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
 
             case ClockStage::MinuteUpdate:
                 draw_minute_update(screen, records);
+                colonLit = true;
                 notify(observer, RunMoment::MinuteUpdated, screen, records);
                 stage = ClockStage::EvenCheck;
                 break;

@@ -11,7 +11,7 @@ QuitChoice ask_quit(Screen& screen) {
         const KeyText key = read_key(screen);
         if (key.is('Y') || key.is('y') || key.is(keys::Enter)) return QuitChoice::ConfirmQuit;
         if (key.is('N') || key.is('n') || key.is(keys::Escape)) return QuitChoice::ResumeClock;
-        if (key.empty()) wait_for_change(screen);  // nothing typed yet; other keys are dropped
+        if (key.empty()) wait_for_key(screen);  // nothing typed yet; other keys are dropped
     }
 }
 

@@ -36,7 +36,7 @@ TitleChoice show_title_screen(Screen& screen) {
         const KeyText key = read_key(screen);
         if (key.is(keys::Escape)) return TitleChoice::EndAtTitle;
         if (!key.empty()) return TitleChoice::StartClock;
-        wait_for_change(screen);  // nothing typed yet: sleep until a key can have arrived
+        wait_for_key(screen);  // nothing typed yet: sleep until a key arrives
     }
 }
 

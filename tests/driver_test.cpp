@@ -509,16 +509,41 @@ class ColonCommands : public ::testing::TestWithParam<ColonCase> {};
 
 TEST_P(ColonCommands, SetTheOnTimeOfTheFollowingFlashes) {
     const ColonCase& c = GetParam();
+    const std::int64_t end = c.checkFrom + static_cast<std::int64_t>(c.holdTenths.size()) * S + S;
     Scenario run(Sim::time_of_day(3, 47, 20));
     run.platform.type_at(at_ms(1000), ch('a'));
     for (const TypedKey& k : c.keys) run.platform.type_at(k.at, k.key);
-    run.platform.end_at(c.checkFrom + static_cast<std::int64_t>(c.holdTenths.size()) * S + S);
+    run.platform.end_at(end);
     run.run();
+    if (!c.solid) {
+        for (std::size_t i = 0; i < c.holdTenths.size(); ++i) {
+            const std::int64_t t = c.checkFrom + static_cast<std::int64_t>(i) * S;
+            const Hold h = hold_at(run, t);
+            EXPECT_EQ(h.tenths, c.holdTenths[i]) << "flash at elapsed " << t / MS << " ms";
+            EXPECT_TRUE(h.erased) << "flash at elapsed " << t / MS << " ms";
+        }
+        return;
+    }
+    // A solid colon: it stays on from the first flash to check, and nothing erases it.
+    for (const Shot& s : run.shots) {
+        if (s.kind == Kind::Clock && s.elapsed >= c.checkFrom) {
+            EXPECT_TRUE(s.colonOn) << "at " << s.elapsed / MS << " ms";
+        }
+    }
+    // Its flashes still hold for holdCount passes every second, with no key read meanwhile:
+    // an ESC typed a tenth into each of them opens the prompt when that hold ends.
     for (std::size_t i = 0; i < c.holdTenths.size(); ++i) {
         const std::int64_t t = c.checkFrom + static_cast<std::int64_t>(i) * S;
-        const Hold h = hold_at(run, t);
-        EXPECT_EQ(h.tenths, c.holdTenths[i]) << "flash at elapsed " << t / MS << " ms";
-        EXPECT_EQ(h.erased, !c.solid) << "flash at elapsed " << t / MS << " ms";
+        Scenario esc(Sim::time_of_day(3, 47, 20));
+        esc.platform.type_at(at_ms(1000), ch('a'));
+        for (const TypedKey& k : c.keys) esc.platform.type_at(k.at, k.key);
+        esc.platform.type_at(t + 100 * MS, ch(Esc));
+        esc.platform.end_at(end);
+        esc.run();
+        const auto asks = esc.moments_of(RunMoment::QuitAsked);
+        ASSERT_FALSE(asks.empty()) << "flash at elapsed " << t / MS << " ms";
+        const std::int64_t after = asks.back()->elapsed;
+        EXPECT_EQ(after - t, c.holdTenths[i] * (S / 10)) << "flash at elapsed " << t / MS << " ms";
     }
 }
 

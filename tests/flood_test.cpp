@@ -35,6 +35,7 @@ public:
 
     void at(RunMoment what, const Screen& screen, const ClockRecords& records) override {
         screen_ = &screen;
+        records_ = &records;
         if (what == RunMoment::ClockStarted) {
             ++starts;
             testing::count_allocations(true);
@@ -57,13 +58,20 @@ public:
     void frame(std::int64_t elapsed) {
         if (screen_ == nullptr) return;
         maxBuffered = std::max(maxBuffered, screen_->typeAhead.size());
-        if (platform_.pauses() > pauses_ && starts > 0) {
+        // A solid colon flashes without a sign: the cycle sleeps through its seconds. The gaps
+        // are counted while the colon flashes.
+        if (quiet_) {
+            lastFlash_ = -1;
+        } else if (platform_.pauses() > pauses_ && starts > 0) {
             if (lastFlash_ >= 0) longestFlashGap = std::max(longestFlashGap, lastFrame_ - lastFlash_);
             lastFlash_ = lastFrame_;
             ++flashes;
         }
         pauses_ = platform_.pauses();
         lastFrame_ = elapsed;
+        const bool wasQuiet = quiet_;
+        quiet_ = records_ != nullptr && records_->blinker.solid;
+        if (wasQuiet && !quiet_) ++quietStretches;
     }
 
     int starts = 0;
@@ -71,6 +79,7 @@ public:
     int updates = 0;
     int wrongFaces = 0;
     long flashes = 0;
+    long quietStretches = 0;  // stretches with a solid colon, which flashes without a sign
     std::int64_t longestFlashGap = 0;
     std::size_t maxBuffered = 0;
     bool solidAtEnd = false;
@@ -79,6 +88,8 @@ public:
 private:
     Sim& platform_;
     const Screen* screen_ = nullptr;
+    const ClockRecords* records_ = nullptr;
+    bool quiet_ = false;  // the frame before had a solid colon
     std::int64_t pauses_ = 0;
     std::int64_t lastFrame_ = 0;
     std::int64_t lastFlash_ = -1;
@@ -139,9 +150,10 @@ TEST(FloodTest, AThousandKeysASecondForAMinute) {
     // Every hold of the colon lets hundreds of keys arrive; all but the buffer's worth drop.
     EXPECT_GT(run.platform->keys_dropped(), static_cast<std::size_t>(typed / 3));
     EXPECT_LT(run.platform->keys_dropped(), static_cast<std::size_t>(typed));
-    // A flash at every second, the flood or not (solid after a 0 still holds each second).
+    // A flash at every second, the flood or not (the buffer never empties, so even a solid
+    // colon holds in sight each second).
     EXPECT_LE(w.longestFlashGap, S);
-    EXPECT_GE(w.flashes, (until + 40 * S) / S - 4);
+    EXPECT_GE(w.flashes, (until + 40 * S) / S - 4 - w.quietStretches);
     EXPECT_EQ(w.wrongFaces, 0);
     EXPECT_EQ(w.updates, 2);  // 10:00 in the flood, 10:01 after the restart
     EXPECT_EQ(w.prompts, 1);

@@ -51,6 +51,7 @@ public:
             ++prompts;
             inClock_ = false;
             lastFlash_ = -1;
+            quiet_ = false;
             late_.forget();
         }
         if (what == RunMoment::Finished) inClock_ = false;
@@ -73,12 +74,16 @@ public:
         // The colon area: exactly the colon or exactly background.
         const ColonArea colonArea = colon_.area(s, face.colonX);
         if (colonArea == ColonArea::HalfDrawn) note(elapsed, "the colon is half drawn");
-        // A flash: the frame presented just before a hold.
+        // A flash: the frame presented just before a hold. A solid colon on show flashes
+        // without a sign (the cycle sleeps through its seconds): that time is counted apart.
         if (resync_) {
             pauses_ = platform_.pauses();
             resync_ = false;
         }
-        if (platform_.pauses() > pauses_) {
+        if (quiet_) {
+            quietTime += elapsed - lastFrame_;
+            lastFlash_ = -1;
+        } else if (platform_.pauses() > pauses_) {
             if (!colonLit_) note(lastFrame_, "a flash without the colon");
             if (lastFlash_ >= 0 && lastFrame_ - lastFlash_ > S + MS) gaps.push_back({lastFlash_, lastFrame_});
             lastFlash_ = lastFrame_;
@@ -87,6 +92,9 @@ public:
         pauses_ = platform_.pauses();
         lastFrame_ = elapsed;
         colonLit_ = colonArea == ColonArea::Colon;
+        const bool wasQuiet = quiet_;
+        quiet_ = colonLit_ && records_->blinker.solid;
+        if (wasQuiet && !quiet_) ++quietStretches;
         // The digits on show against the time read now.
         late_.frame(face.digits == testing::digits_read(platform_.local_time()), elapsed);
     }
@@ -110,6 +118,8 @@ public:
     int starts = 0, updates = 0, prompts = 0, problems = 0;
     long frames = 0, flashes = 0, faceChecks = 0;
     std::int64_t longestWrong = 0;
+    std::int64_t quietTime = 0;  // spent with a solid colon on show
+    long quietStretches = 0;     // and how often such a time ended
     std::vector<Gap> gaps;
     std::ostringstream report;
 
@@ -135,6 +145,7 @@ private:
     bool inClock_ = false;
     bool checkFace_ = false;
     bool colonLit_ = false;
+    bool quiet_ = false;
     bool resync_ = false;
     std::int64_t nextMinuteCheck_ = 0;
     std::int64_t pauses_ = 0;
@@ -233,7 +244,8 @@ TEST(SoakTest, AWeekOfKeysAndClockChanges) {
     std::cout << "a week: " << seconds << " s, " << w.frames << " frames, " << w.flashes << " flashes, "
               << w.updates << " minute updates, " << w.faceChecks << " face checks, " << w.prompts
               << " prompts, " << script.keys << " key events, " << script.jumps.size() << " clock sets, "
-              << script.shifts.size() << " time shifts, " << platform->keys_dropped() << " keys dropped\n";
+              << script.shifts.size() << " time shifts, " << platform->keys_dropped() << " keys dropped, "
+              << w.quietTime / S << " s with a solid colon\n";
 
     EXPECT_TRUE(platform->ended_by_request());
     EXPECT_EQ(w.problems, 0) << w.report.str();
@@ -253,8 +265,11 @@ TEST(SoakTest, AWeekOfKeysAndClockChanges) {
         EXPECT_TRUE(set) << "no flash from " << g.from / MS << " ms to " << g.to / MS << " ms";
         EXPECT_LE(g.to - g.from, 2 * S);
     }
-    // About one flash a second (the prompts take a few seconds each).
-    EXPECT_GE(w.flashes, length / S - script.prompts * 6 - static_cast<long>(script.jumps.size()) * 2);
+    // About one flash a second while the colon flashes (the prompts take a few seconds each).
+    // The flashes at the start and at the end of each stretch with a solid colon (the first
+    // solid flash, the second the key came in) count with the stretch.
+    EXPECT_GE(w.flashes, (length - w.quietTime) / S - script.prompts * 6 - static_cast<long>(script.jumps.size()) * 2 -
+                             2 * w.quietStretches);
     EXPECT_LE(w.flashes, length / S + static_cast<long>(script.jumps.size()) * 2 + script.prompts * 2);
 }
 

@@ -80,6 +80,8 @@ public:
         }
     }
 
+    void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
+
     void pause_for(std::int64_t nanoseconds) override {
         // Signals wake the pause; one that does not end the run must not shorten the hold.
         // Keys typed meanwhile are read as they arrive and wait in the buffer.

@@ -233,6 +233,10 @@ public:
         pause_until_monotonic(posix::monotonic_ns() + nanoseconds);
     }
 
+    void pause_until(Deadline end) override {
+        pause_until_monotonic(posix::monotonic_ns() + (end.instant - posix::realtime_ns()));
+    }
+
     void pace_frame() override {
         const std::int64_t now = posix::monotonic_ns();
         // After a stall (or at the first frame) the pace starts afresh rather than catching up.

@@ -139,13 +139,16 @@ LocalTime SimulatedPlatform::now() {
 
 void SimulatedPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
     ++waits_;
-    const std::int64_t ahead = deadline.instant - wall();
+    // A deadline of "never" (a wait for a key only) stays never, wherever the clock stands.
+    const std::int64_t w = wall();
+    const std::int64_t ahead = w < 0 && deadline.instant > Never + w ? Never : deadline.instant - w;
     if (ahead <= 0) {
         count_call();
         deliver_due();
         return;
     }
-    const std::int64_t target = ahead > Never - elapsed_ ? Never : elapsed_ + ahead;
+    const std::int64_t late = ahead >= Never - wakeLatency_ ? ahead : ahead + wakeLatency_;
+    const std::int64_t target = late > Never - elapsed_ ? Never : elapsed_ + late;
     advance(target, wakeOnInput, true);
 }
 

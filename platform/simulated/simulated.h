@@ -98,6 +98,9 @@ public:
     void end_at(std::int64_t at);
     // The run ends `idle` after the last scripted key or jump (or after elapsed 0 without any).
     void end_after_script(std::int64_t idle);
+    // Every wait that runs to its deadline wakes this much after it, as on a busy machine; a
+    // pause still ends on time.
+    void wake_late_by(std::int64_t latency) { wakeLatency_ = latency; }
     // Called at every present with the surface and the elapsed time.
     void set_observer(FrameObserver observer) { observer_ = std::move(observer); }
 
@@ -109,6 +112,8 @@ public:
     LocalTime now() override;
     void wait_until(Deadline deadline, bool wakeOnInput) override;
     void pause_for(std::int64_t nanoseconds) override;
+    // On the elapsed clock, as long as the wall clock had to go to `end` when it began.
+    void pause_until(Deadline end) override { pause_for(end.instant - wall()); }
 
     // ---- what happened ----
     [[nodiscard]] std::int64_t elapsed() const { return elapsed_; }
@@ -177,6 +182,7 @@ private:
     LocalTime frozen_{};
     std::uint64_t faultState_ = 0x9e3779b97f4a7c15ULL;
     std::int64_t timeReads_ = 0;
+    std::int64_t wakeLatency_ = 0;
     std::int64_t endAt_ = Never;
     std::int64_t endIdle_ = -1;
     std::int64_t endTime_ = Never;  // fixed at open()

@@ -96,6 +96,7 @@ public:
     LocalTime now() override { return posix::local_now(); }
     void wait_until(Deadline deadline, bool wakeOnInput) override;
     void pause_for(std::int64_t nanoseconds) override;
+    void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
     void pace_frame() override;
 
 private:

@@ -126,7 +126,7 @@ Hms rounded(const LocalTime& t) {
 }
 std::string dial_text(Hms t) {
     const int m = t.m;
-    return std::to_string(dial_hour(t.h)) + ":" + std::to_string(m / 10) + std::to_string(m % 10);
+    return std::to_string(dial_hour(t.h, HourDial::Twelve)) + ":" + std::to_string(m / 10) + std::to_string(m % 10);
 }
 
 // ---- a recorded run ----
@@ -1026,9 +1026,10 @@ TEST_P(Snapshot, WritesTheFaceOfThatMomentAtOneToOne) {
     at.minute = c.minute;
     at.second = c.second;
     std::ostringstream err;
-    ASSERT_EQ(run_snapshot(path, at, err), 0);
+    const ImageFormat format = image_format_of(c.file).value();
+    ASSERT_EQ(run_snapshot({path, format, at, {}}, stdout, err), 0);
     EXPECT_EQ(err.str(), "");
-    const Bitmap b = std::string(c.file).ends_with(".pbm") ? read_pbm(path) : read_png(path);
+    const Bitmap b = format == ImageFormat::Pbm ? read_pbm(path) : read_png(path);
     std::filesystem::remove(path);
     ASSERT_EQ(b.width, ScreenWidth);
     ASSERT_EQ(b.height, ScreenHeight);
@@ -1046,7 +1047,7 @@ TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
     std::ostringstream err;
     LocalTime at;
     at.hour = 7;
-    EXPECT_EQ(run_snapshot("/nonexistent-directory/face.png", at, err), 1);
+    EXPECT_EQ(run_snapshot({"/nonexistent-directory/face.png", ImageFormat::Png, at, {}}, stdout, err), 1);
     const std::string text = err.str();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1);
@@ -1056,7 +1057,7 @@ TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
 TEST(Snapshot, DefaultsToTheTimeNow) {
     const std::string path = temp_path("now.pbm");
     std::ostringstream err;
-    ASSERT_EQ(run_snapshot(path, std::nullopt, err), 0);
+    ASSERT_EQ(run_snapshot({path, ImageFormat::Pbm, std::nullopt, {}}, stdout, err), 0);
     const Bitmap b = read_pbm(path);
     std::filesystem::remove(path);
     auto surface = std::make_unique<Surface>();

@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.  `make` builds the release program.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-.PHONY: all release run test bench fuzz fuzz-ci images clean deps-build deps-test
+.PHONY: all release run test bench fuzz fuzz-ci images package clean deps-build deps-test
 
 all: release
 
@@ -21,6 +21,10 @@ test: deps-test
 	cmake --preset test >/dev/null
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test
+
+# The Debian package of the release build, build/release/chronoluminax_VERSION_ARCH.deb.
+package: release
+	cmake --build --preset release --target package
 
 bench: release
 	./build/release/clx_bench

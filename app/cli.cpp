@@ -8,11 +8,13 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: chronoluminax [--window | --terminal | --headless] [OPTION]...\n"
-    "       chronoluminax --snapshot FILE [--at HH:MM[:SS]]\n"
+    "       chronoluminax --snapshot FILE [--at HH:MM[:SS]] [--24-hour]\n"
+    "                     [--format FORMAT]\n"
     "\n"
     "A full-screen desk clock with large hand-drawn numerals.\n"
-    "Without a backend option it opens a window where a desktop display is available,\n"
-    "otherwise it runs in the terminal when standard input and output are terminals.\n"
+    "Without a backend option it opens a window where a desktop display is\n"
+    "available, otherwise it runs in the terminal when standard input and output\n"
+    "are terminals.\n"
     "\n"
     "Backends:\n"
     "  --window            a desktop window (F11 or Alt+Enter: full screen)\n"
@@ -20,19 +22,24 @@ constexpr std::string_view Usage =
     "  --headless          no display at all; keys are read from standard input\n"
     "\n"
     "Options:\n"
+    "  --24-hour           show the hour of the day, 0-23, not the 12-hour dial\n"
     "  --fullscreen        start the window in full screen\n"
-    "  --color COLOUR      the colour of lit pixels in the window and in recorded frames:\n"
-    "                      white (default), green or amber\n"
-    "  --blocks SET        the terminal's block characters: half, quadrants (default),\n"
-    "                      sextants or braille\n"
+    "  --color COLOUR      the colour of lit pixels in the window and in recorded\n"
+    "                      frames: white (default), green or amber\n"
+    "  --blocks SET        the terminal's block characters: half, quadrants\n"
+    "                      (default), sextants or braille\n"
     "  --record DIR        write every changed frame to DIR as\n"
     "                      frame-NUMBER-HH.MM.SS.mmm.png (any backend)\n"
-    "  --snapshot FILE     write the clock face to FILE (PBM if it ends in .pbm, else PNG)\n"
-    "                      and exit, without opening a display\n"
-    "  --at HH:MM[:SS]     with --snapshot: the time to show instead of the time now\n"
-    "                      (24-hour; a one-digit hour such as 9:56 is taken too)\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
+    "  --snapshot FILE     write the clock face to FILE and exit, without opening a\n"
+    "                      display; FILE ends in .png or .pbm, or is - for\n"
+    "                      standard output\n"
+    "  --format FORMAT     with --snapshot: png or pbm, the format of - (PNG when\n"
+    "                      not given); with a FILE it must match the FILE's ending\n"
+    "  --at HH:MM[:SS]     with --snapshot: the time of day to show, 00:00 to\n"
+    "                      23:59:59, instead of now (9:56 is taken for 09:56)\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "  --                  end of the options\n"
     "\n"
     "Keys:\n"
     "  title screen        ESC ends the program, any other key starts the clock\n"
@@ -40,9 +47,11 @@ constexpr std::string_view Usage =
     "                      1-9 flash it for 1-9 tenths of a second each second\n"
     "  quit prompt         Y, y or Enter quit; N, n or ESC return to the clock\n"
     "\n"
-    "Exit status: 0 when the clock was ended by the user or by SIGINT, SIGTERM or SIGHUP;\n"
-    "1 on a failure (no display, a file that cannot be written); 2 on a usage error;\n"
-    "5 or 201 on a fatal run-time error of the screen services.\n";
+    "Exit status: 0 when the clock was ended by the user or by SIGINT, SIGTERM or\n"
+    "SIGHUP; 1 on a failure (no display, a file that cannot be written); 2 on a\n"
+    "usage error; 5 or 201 on a fatal run-time error of the screen services.\n";
+
+constexpr std::string_view TryHelp = "Try 'chronoluminax --help' for more information.\n";
 
 // What the parse has seen so far, beyond the options themselves.
 struct Seen {
@@ -51,6 +60,8 @@ struct Seen {
     std::string_view backendOption;
     // Options that make sense only on one backend, for the conflict messages.
     std::string_view fullscreenOption, blocksOption, colourOption, recordOption;
+    // --format, when given.
+    std::optional<ImageFormat> format;
 };
 
 // The user's text in quotes, with control characters shown as \xHH: the message stays one
@@ -80,9 +91,11 @@ bool operator==(const Options& a, const Options& b) {
         return x->hour == y->hour && x->minute == y->minute && x->second == y->second &&
                x->hundredths == y->hundredths && x->nanosecond == y->nanosecond;
     };
-    return a.action == b.action && a.backend == b.backend && a.fullscreen == b.fullscreen &&
+    return a.action == b.action && a.backend == b.backend &&
+           a.settings.hourDial == b.settings.hourDial && a.fullscreen == b.fullscreen &&
            a.colour == b.colour && a.blocks == b.blocks && a.recordDir == b.recordDir &&
-           a.snapshotPath == b.snapshotPath && sameTime(a.snapshotTime, b.snapshotTime);
+           a.snapshotPath == b.snapshotPath && a.snapshotFormat == b.snapshotFormat &&
+           sameTime(a.snapshotTime, b.snapshotTime);
 }
 
 std::string_view colour_name(Phosphor colour) {
@@ -106,12 +119,21 @@ std::string_view block_set_name(BlockSet blocks) {
 
 std::string_view usage_text() { return Usage; }
 
+std::string usage_error_text(const UsageError& error) {
+    return "chronoluminax: " + error.message + "\n" + std::string(TryHelp);
+}
+
 std::variant<Options, UsageError> parse_command_line(std::span<const std::string_view> args) {
     Options o;
     Seen p;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        if (arg == "--") {
+            // The end of the options. The program takes no other arguments.
+            if (i + 1 < args.size()) return UsageError{"unexpected argument " + quoted(args[i + 1])};
+            break;
+        }
         std::string_view name = arg;
         std::optional<std::string_view> inlineValue;
         if (arg.starts_with("--")) {
@@ -163,6 +185,9 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
                               : name == "--terminal" ? Backend::Terminal
                                                      : Backend::Headless;
             if (auto e = chooseBackend(b)) return *e;
+        } else if (name == "--24-hour") {
+            if (auto e = takesNoValue()) return *e;
+            o.settings.hourDial = HourDial::TwentyFour;
         } else if (name == "--fullscreen") {
             if (auto e = takesNoValue()) return *e;
             o.fullscreen = true;
@@ -207,6 +232,16 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
             if (!v) return missing("a file name");
             o.action = Action::Snapshot;
             o.snapshotPath = std::string(*v);
+        } else if (name == "--format") {
+            const auto v = value();
+            if (!v) return missing("a format: png or pbm");
+            if (*v == "png") {
+                p.format = ImageFormat::Png;
+            } else if (*v == "pbm") {
+                p.format = ImageFormat::Pbm;
+            } else {
+                return UsageError{"unknown format " + quoted(*v) + " for --format; use png or pbm"};
+            }
         } else if (name == "--at") {
             const auto v = value();
             if (!v) return missing("a time HH:MM or HH:MM:SS");
@@ -230,7 +265,27 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
     if (p.at && o.action != Action::Snapshot) {
         return UsageError{"option --at is only for --snapshot"};
     }
+    if (p.format && o.action != Action::Snapshot) {
+        return UsageError{"option --format is only for --snapshot"};
+    }
     if (o.action == Action::Snapshot) {
+        // The format is the file name's; only standard output, which has no name, takes it
+        // from --format. A name with any other ending would hold data its name belies.
+        if (o.snapshotPath == StandardOutputName) {
+            o.snapshotFormat = p.format.value_or(ImageFormat::Png);
+        } else {
+            const std::optional<ImageFormat> named = image_format_of(o.snapshotPath);
+            if (!named) {
+                return UsageError{"file name " + quoted(o.snapshotPath) +
+                                  " for --snapshot does not end in .png or .pbm (or give - for "
+                                  "standard output)"};
+            }
+            if (p.format && *p.format != *named) {
+                return UsageError{"option --format " + std::string(image_format_name(*p.format)) +
+                                  " does not match the file name " + quoted(o.snapshotPath)};
+            }
+            o.snapshotFormat = *named;
+        }
         // A snapshot opens no display, so options for one would silently do nothing.
         for (const std::string_view other :
              {p.backendOption, p.fullscreenOption, p.blocksOption, p.colourOption, p.recordOption}) {

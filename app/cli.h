@@ -8,8 +8,10 @@
 #include <string_view>
 #include <variant>
 
+#include "app/image_file.h"  // ImageFormat
 #include "frame/screen.h"
 #include "platform/phosphor.h"
+#include "program/driver.h"  // RunSettings
 #include "platform/terminal/terminal.h"  // BlockSet
 
 namespace clx {
@@ -29,11 +31,13 @@ enum class Action {
 struct Options {
     Action action = Action::Run;
     Backend backend = Backend::Auto;
+    RunSettings settings;                       // --24-hour: the dial, for every backend and the snapshot
     bool fullscreen = false;                    // the window starts full screen
     Phosphor colour = Phosphor::White;          // the window's ink and the ink of recorded frames
     BlockSet blocks = DefaultBlockSet;          // the terminal's block characters
     std::optional<std::string> recordDir;       // --record: write presented frames here
-    std::string snapshotPath;                   // --snapshot FILE
+    std::string snapshotPath;                   // --snapshot FILE; "-" is standard output
+    ImageFormat snapshotFormat = ImageFormat::Png;  // from FILE's ending, or --format for "-"
     std::optional<LocalTime> snapshotTime;      // --at HH:MM[:SS]; none: the time now
     friend bool operator==(const Options&, const Options&);
 };
@@ -44,12 +48,17 @@ struct UsageError {
 };
 
 // The arguments after the program's name. Options may be given as "--name value" or
-// "--name=value". --help and --version win over everything after them; any other fault gives
-// a UsageError naming it.
+// "--name=value"; "--" ends the options (the program takes no other arguments, so anything
+// after it is refused). --help and --version win over everything after them; any other fault
+// gives a UsageError naming it.
 std::variant<Options, UsageError> parse_command_line(std::span<const std::string_view> args);
 
 // The text of --help: a synopsis, every option, the keys and the exit statuses.
 std::string_view usage_text();
+
+// What a usage error puts on standard error: the fault on one line after the program's name,
+// then a line that points to --help.
+std::string usage_error_text(const UsageError& error);
 
 // Names used in messages and usage, exactly as the user types them.
 std::string_view colour_name(Phosphor colour);

@@ -48,6 +48,13 @@ File open_for_writing(const std::string& path) {
     return file;
 }
 
+// Flushes, so that a full disk is reported instead of a short stream; the stream stays open.
+void flush_written(std::FILE* file, const std::string& name) {
+    errno = 0;
+    const bool bad = std::ferror(file) != 0 || std::fflush(file) != 0;
+    if (bad) fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
+}
+
 // Flushes and closes, so that a full disk is reported instead of a short file.
 void finish_writing(File file, const std::string& path) {
     errno = 0;
@@ -66,8 +73,15 @@ File open_for_reading(const std::string& path) {
     return file;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+// Whether text ends with suffix (lower case), in any case.
+bool ends_with_any_case(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const std::string_view end = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+        if (c != suffix[i]) return false;
+    }
+    return true;
 }
 
 // ---- PBM header parsing ----
@@ -154,8 +168,10 @@ Bitmap scaled(const Bitmap& bitmap, int sx, int sy) {
     return out;
 }
 
-void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink, Rgb paper) {
-    check_bitmap(bitmap, path);
+namespace {
+
+// The writers proper, into an open stream; name is what messages call it.
+void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb ink, Rgb paper) {
     // A two-entry palette: libpng then writes one bit per pixel, index 0 paper, 1 ink.
     const std::array<std::uint8_t, 6> colourMap{paper.r, paper.g, paper.b, ink.r, ink.g, ink.b};
     std::vector<std::uint8_t> indices(bitmap.pixels.size());
@@ -168,23 +184,20 @@ void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink, Rgb paper
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 2;
 
-    File file = open_for_writing(path);
     errno = 0;
-    const int ok = png_image_write_to_stdio(&image, file.get(), 0, indices.data(), bitmap.width,
+    const int ok = png_image_write_to_stdio(&image, file, 0, indices.data(), bitmap.width,
                                             colourMap.data());
     if (ok == 0) {
         // A failed write to the file (a full disk) is told by errno; libpng only says "write".
         const int error = errno;
         const std::string reason = image.message;
         png_image_free(&image);
-        if (error != 0) fail_errno(CannotWrite, path, error);
-        fail(CannotWrite, path, reason);
+        if (error != 0) fail_errno(CannotWrite, name, error);
+        fail(CannotWrite, name, reason);
     }
-    finish_writing(std::move(file), path);
 }
 
-void write_pbm(const std::string& path, const Bitmap& bitmap) {
-    check_bitmap(bitmap, path);
+void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
     // A set pixel (colour 1) is a 1 bit, so the rows are exactly those of a DigitImage.
     const std::size_t rowBytes = static_cast<std::size_t>((bitmap.width + 7) / 8);
     std::vector<std::uint8_t> raster(rowBytes * static_cast<std::size_t>(bitmap.height), 0);
@@ -194,19 +207,50 @@ void write_pbm(const std::string& path, const Bitmap& bitmap) {
                 raster[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x / 8)] |=
                     static_cast<std::uint8_t>(0x80u >> (x % 8));
 
-    File file = open_for_writing(path);
     errno = 0;
-    if (std::fprintf(file.get(), "P4\n%d %d\n", bitmap.width, bitmap.height) < 0 ||
-        std::fwrite(raster.data(), 1, raster.size(), file.get()) != raster.size())
-        fail_errno(CannotWrite, path, errno != 0 ? errno : EIO);
+    if (std::fprintf(file, "P4\n%d %d\n", bitmap.width, bitmap.height) < 0 ||
+        std::fwrite(raster.data(), 1, raster.size(), file) != raster.size())
+        fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
+}
+
+}  // namespace
+
+std::optional<ImageFormat> image_format_of(std::string_view path) {
+    if (ends_with_any_case(path, ".png")) return ImageFormat::Png;
+    if (ends_with_any_case(path, ".pbm")) return ImageFormat::Pbm;
+    return std::nullopt;
+}
+
+std::string_view image_format_name(ImageFormat format) { return format == ImageFormat::Pbm ? "pbm" : "png"; }
+
+void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink, Rgb paper) {
+    check_bitmap(bitmap, path);
+    File file = open_for_writing(path);
+    put_png(file.get(), path, bitmap, ink, paper);
     finish_writing(std::move(file), path);
 }
 
-void write_bitmap(const std::string& path, const Bitmap& bitmap) {
-    if (ends_with(path, ".pbm"))
+void write_pbm(const std::string& path, const Bitmap& bitmap) {
+    check_bitmap(bitmap, path);
+    File file = open_for_writing(path);
+    put_pbm(file.get(), path, bitmap);
+    finish_writing(std::move(file), path);
+}
+
+void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format) {
+    if (format == ImageFormat::Pbm)
         write_pbm(path, bitmap);
     else
         write_png(path, bitmap);
+}
+
+void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format) {
+    check_bitmap(bitmap, name);
+    if (format == ImageFormat::Pbm)
+        put_pbm(file, name, bitmap);
+    else
+        put_png(file, name, bitmap, {255, 255, 255}, {0, 0, 0});
+    flush_written(file, name);
 }
 
 Bitmap read_png(const std::string& path) {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/draw.h"
@@ -25,12 +28,22 @@ Bitmap to_bitmap(DigitImage image);
 // 4:3 look of the screen (a pixel 2.4 times as tall as wide).
 Bitmap scaled(const Bitmap& bitmap, int sx, int sy);
 
+enum class ImageFormat { Png, Pbm };
+
+// The format a file name asks for by its ending, ".png" or ".pbm" in any case; none for any
+// other name.
+std::optional<ImageFormat> image_format_of(std::string_view path);
+// "png" or "pbm", as the user types it.
+std::string_view image_format_name(ImageFormat format);
+
 // Each throws std::runtime_error naming the file and the reason when it cannot be written.
 void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink = {255, 255, 255},
                Rgb paper = {0, 0, 0});
 void write_pbm(const std::string& path, const Bitmap& bitmap);
-// PBM when the path ends in ".pbm", PNG otherwise.
-void write_bitmap(const std::string& path, const Bitmap& bitmap);
+void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format);
+// The same into a stream that is already open (standard output), left open and flushed; name
+// is what messages call it ("standard output").
+void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format);
 
 // Reads a file written by write_png (any pixel brighter than mid-grey is 1) or write_pbm.
 Bitmap read_png(const std::string& path);

@@ -131,7 +131,7 @@ int run(const Options& options) {
     }
     ClosePlatform guard{platform.get()};
     try {
-        run_program(*platform);
+        run_program(*platform, options.settings);
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.
         platform->close();
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
         const auto parsed = parse_command_line(args);
         if (const auto* error = std::get_if<UsageError>(&parsed)) {
-            std::cerr << "chronoluminax: " << error->message << '\n' << usage_text();
+            std::cerr << usage_error_text(*error);
             return StatusUsage;
         }
         const Options& options = std::get<Options>(parsed);
@@ -170,7 +170,9 @@ int main(int argc, char** argv) {
                 std::cout << "chronoluminax " CLX_VERSION << std::endl;
                 return std::cout ? 0 : StatusFailure;
             case Action::Snapshot:
-                return run_snapshot(options.snapshotPath, options.snapshotTime, std::cerr);
+                return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
+                                     options.settings},
+                                    stdout, std::cerr);
             case Action::Run:
                 return run(options);
         }

@@ -1,5 +1,7 @@
 #include "app/snapshot.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -30,9 +32,15 @@ int two_digits(std::string_view text, std::size_t first) {
 
 }  // namespace
 
-int run_snapshot(const std::string& path, std::optional<LocalTime> at, std::ostream& err) {
-    QuietPlatform platform(at ? *at : posix::local_now());
-    const auto state = std::make_unique<ProgramState>(platform);
+int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& err) {
+    const bool toOutput = request.path == StandardOutputName;
+    if (toOutput && ::isatty(::fileno(out)) == 1) {
+        err << "chronoluminax: standard output is a terminal; not writing an image there "
+               "(redirect it, or give a file name)\n";
+        return 1;
+    }
+    QuietPlatform platform(request.at ? *request.at : posix::local_now());
+    const auto state = std::make_unique<ProgramState>(platform, request.settings);
     Screen& screen = state->screen;
     ClockRecords& records = state->records;
     open_screen(screen);
@@ -40,7 +48,12 @@ int run_snapshot(const std::string& path, std::optional<LocalTime> at, std::ostr
     build_digit_images(screen, records.images, records.xTable);
     draw_clock_start(screen, records);
     try {
-        write_bitmap(path, to_bitmap(screen.surface));
+        const Bitmap bitmap = to_bitmap(screen.surface);
+        if (toOutput) {
+            write_bitmap(out, "standard output", bitmap, request.format);
+        } else {
+            write_bitmap(request.path, bitmap, request.format);
+        }
     } catch (const std::exception& e) {
         close_screen(screen);
         err << "chronoluminax: " << one_line(e.what()) << '\n';

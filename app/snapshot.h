@@ -1,20 +1,35 @@
 // --snapshot: the clock face at one moment, written to an image file without opening a display.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "app/image_file.h"
 #include "frame/screen.h"
+#include "program/driver.h"
 
 namespace clx {
 
-// Builds the numerals (without pacing the frames), draws the clock as it starts at the given
-// local time (default: the machine's local time now), face and colon, and writes the screen at
-// 1:1 (640 x 200) to path: PBM when path ends in ".pbm", PNG otherwise. Returns 0; when the
-// file cannot be written, writes one line naming the file and the reason on err and returns 1.
-int run_snapshot(const std::string& path, std::optional<LocalTime> at, std::ostream& err);
+// The file name that means standard output.
+inline constexpr std::string_view StandardOutputName = "-";
+
+struct SnapshotRequest {
+    std::string path;                    // the file, or "-" for standard output
+    ImageFormat format = ImageFormat::Png;
+    std::optional<LocalTime> at;         // the local time to show; none: the time now
+    RunSettings settings;                // the dial
+};
+
+// Builds the numerals (without pacing the frames), draws the clock as it starts at the
+// request's time, face and colon, and writes the screen at 1:1 (640 x 200) in the request's
+// format to its file, or to `out` when the path is "-". Returns 0; when the image cannot be
+// written, writes one line naming the file (or "standard output") and the reason on err and
+// returns 1. An image is not written to a terminal: with `out` a terminal it says so on err
+// and returns 1.
+int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& err);
 
 // "HH:MM" or "HH:MM:SS" with exactly two digits per field, hours 00-23, minutes and seconds
 // 00-59. Anything else (signs, blanks, other separators, extra characters): nullopt.

@@ -10,15 +10,20 @@
 
 namespace clx {
 
-// The time as the face needs it. hour is on the 12-hour dial (1-12); no morning or afternoon.
+// How the hour is shown: on the 12-hour dial (1-12, no morning or afternoon; the default) or
+// as the hour of the day (0-23). Either way an hour below 10 has one digit, shown with a blank
+// tens place and the face moved left to stay centred.
+enum class HourDial { Twelve, TwentyFour };
+
+// The time as the face needs it. hour is on the dial in use: 1-12, or 0-23 on the 24-hour dial.
 struct TimeSample {
     int hour = 12;
     int minute = 0;
     int second = 0;
 };
 
-// The four digits of the face by position 1-4: hour tens (0 or 1; 0 is shown blank), hour
-// units, minute tens, minute units.
+// The four digits of the face by position 1-4: hour tens (0 or 1 on the 12-hour dial, 0-2 on
+// the 24-hour dial; 0 is shown blank), hour units, minute tens, minute units.
 struct ClockDigits {
     std::array<int, 4> digit{};
     [[nodiscard]] int at(int position) const { return digit[static_cast<std::size_t>(position - 1)]; }
@@ -41,12 +46,13 @@ struct ColonBlinker {
 enum class KeyResult { Continue, QuitRequested };
 
 // ---- time sampling ----
-// The hour on the 12-hour dial for an hour 0-23: 0 is 12, 13-23 are 1-11.
-int dial_hour(int hour24);
-// The four digits of hour (1-12) and minute (0-59).
+// The hour shown for an hour of the day 0-23: on the 12-hour dial 0 is 12 and 13-23 are 1-11;
+// on the 24-hour dial it is the hour itself.
+int dial_hour(int hour24, HourDial dial);
+// The four digits of hour (0-23) and minute (0-59).
 ClockDigits digits_of(int hour, int minute);
-// Reads the time once: sets sample.hour and sample.minute, returns the digits.
-ClockDigits sample_time(Screen& screen, TimeSample& sample);
+// Reads the time once: sets sample.hour (on the given dial) and sample.minute, returns the digits.
+ClockDigits sample_time(Screen& screen, TimeSample& sample, HourDial dial);
 // Reads the time once: sets and returns sample.second.
 int sample_seconds(Screen& screen, TimeSample& sample);
 bool is_even_second(int second);

@@ -68,7 +68,8 @@ int first_changed_position(const ClockDigits& digits) {
 }
 
 // A one-minute step changes only the positions from first_changed_position on, and moves the
-// layout only at 10:00 and 1:00. The time can also jump (the system clock set, a machine
+// layout only where the hour gains or loses its tens digit: at 10:00 and 1:00 on the 12-hour
+// dial, at 10:00 and 0:00 on the 24-hour dial. The time can also jump (the system clock set, a machine
 // resumed, a new time zone), so the face is compared with what it shows as well: it redraws
 // from the first digit that differs when that comes earlier, and clears the whole face box
 // whenever the layout moves, so that nothing of the old layout stays on the screen.

@@ -1,4 +1,4 @@
-// Time sampling: the time text of read_time turned into the dial hour, the minute, the second
+// Time sampling: the time text of read_time turned into the hour on the dial in use, the minute, the second
 // and the four digits of the face; the parity of the second and the minute watch.
 #include "clock/clock.h"
 
@@ -9,7 +9,8 @@ namespace {
 int two_digits(const TimeText& text, int first) { return 10 * text.digit(first) + text.digit(first + 1); }
 }  // namespace
 
-int dial_hour(int hour24) {
+int dial_hour(int hour24, HourDial dial) {
+    if (dial == HourDial::TwentyFour) return hour24;
     if (hour24 == 0) return 12;
     if (hour24 > 12) return hour24 - 12;
     return hour24;
@@ -24,9 +25,9 @@ ClockDigits digits_of(int hour, int minute) {
     return d;
 }
 
-ClockDigits sample_time(Screen& screen, TimeSample& sample) {
+ClockDigits sample_time(Screen& screen, TimeSample& sample, HourDial dial) {
     const TimeText text = read_time(screen);
-    sample.hour = dial_hour(two_digits(text, 1));
+    sample.hour = dial_hour(two_digits(text, 1), dial);
     sample.minute = two_digits(text, 4);
     return digits_of(sample.hour, sample.minute);
 }

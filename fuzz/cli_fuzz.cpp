@@ -3,8 +3,9 @@
 //
 // Checked: the parse returns options or a usage error, never anything else; the same vector
 // parses the same way twice; an error is one non-empty line; options are consistent (a time
-// only with a snapshot, a snapshot only with a file and without display options, help and
-// version with nothing else set); a time read from the text is within the clock's range and
+// only with a snapshot, a snapshot only with a file and without display options, the
+// snapshot's format that of the file's name unless the file is "-", help and version with
+// nothing else set); a time read from the text is within the clock's range and
 // is exactly the text it came from; and --at with that text gives the same time.
 #include <string>
 #include <string_view>
@@ -58,9 +59,14 @@ void check_options(const Options& o) {
     if (o.action == Action::Snapshot) {
         CLX_FUZZ_CHECK(o.backend == Backend::Auto && !o.fullscreen && !o.recordDir);
         CLX_FUZZ_CHECK(o.colour == Phosphor::White && o.blocks == DefaultBlockSet);
+        if (o.snapshotPath != StandardOutputName) {
+            const std::optional<ImageFormat> named = image_format_of(o.snapshotPath);
+            CLX_FUZZ_CHECK(named.has_value() && *named == o.snapshotFormat);
+        }
     } else {
         CLX_FUZZ_CHECK(o.action == Action::Run);
         CLX_FUZZ_CHECK(o.snapshotPath.empty());
+        CLX_FUZZ_CHECK(o.snapshotFormat == ImageFormat::Png);
     }
     if (o.fullscreen) CLX_FUZZ_CHECK(o.backend == Backend::Auto || o.backend == Backend::Window);
     CLX_FUZZ_CHECK(colour_name(o.colour) == "white" || colour_name(o.colour) == "green" ||

@@ -139,7 +139,7 @@ void run_phases(Screen& screen, ClockRecords& records, RunObserver* observer) {
 
 void draw_clock_start(Screen& screen, ClockRecords& records) {
     clear_screen(screen);
-    const ClockDigits digits = sample_time(screen, records.sample);
+    const ClockDigits digits = sample_time(screen, records.sample, records.settings.hourDial);
     records.face.digits = digits;
     records.minuteArmed = false;
     layout_face(digits, records.face, records.xTable);
@@ -147,7 +147,7 @@ void draw_clock_start(Screen& screen, ClockRecords& records) {
 }
 
 void draw_minute_update(Screen& screen, ClockRecords& records) {
-    const ClockDigits digits = sample_time(screen, records.sample);
+    const ClockDigits digits = sample_time(screen, records.sample, records.settings.hourDial);
     update_face(screen, digits, records.face, records.xTable, records.images);
 }
 
@@ -265,10 +265,12 @@ void run_program(ProgramState& state, RunObserver* observer) {
     }
 }
 
-void run_program(Platform& platform, RunObserver* observer) {
+void run_program(Platform& platform, const RunSettings& settings, RunObserver* observer) {
     // Everything the run needs is allocated here, once; nothing is allocated after this.
-    const auto state = std::make_unique<ProgramState>(platform);
+    const auto state = std::make_unique<ProgramState>(platform, settings);
     run_program(*state, observer);
 }
+
+void run_program(Platform& platform, RunObserver* observer) { run_program(platform, RunSettings{}, observer); }
 
 }  // namespace clx

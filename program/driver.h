@@ -8,9 +8,16 @@
 
 namespace clx {
 
+// The choices a run is started with, from outside the core (the command line); they stay as
+// they are for the whole run. The defaults are the clock as it always was.
+struct RunSettings {
+    HourDial hourDial = HourDial::Twelve;  // the hour on the 12-hour dial, or of the day 0-23
+};
+
 // The long-lived records of a run. The driver owns one of each from start-up to the end;
 // nothing here is allocated or resized once the clock has started.
 struct ClockRecords {
+    RunSettings settings{};    // as the run was started; never changed
     DigitImageSet images{};    // filled once by build_digit_images, read by the face
     DigitXTable xTable{};      // entry 5 the glyph centre, entries 1-4 the face positions
     ColonBlinker blinker{};    // survives the quit prompt; changed only by the digit keys
@@ -21,7 +28,9 @@ struct ClockRecords {
 
 // The screen and the records of one run, allocated together once before the run begins.
 struct ProgramState {
-    explicit ProgramState(Platform& platform) : screen(platform) {}
+    explicit ProgramState(Platform& platform, const RunSettings& settings = {}) : screen(platform) {
+        records.settings = settings;
+    }
     Screen screen;
     ClockRecords records;
 };
@@ -51,14 +60,18 @@ public:
 // on to the caller; a FatalError thus reaches the program's entry for its report.
 void run_program(Platform& platform, RunObserver* observer = nullptr);
 
-// The same run on a state that the caller has allocated.
+// The same run with the given settings.
+void run_program(Platform& platform, const RunSettings& settings, RunObserver* observer = nullptr);
+
+// The same run on a state that the caller has allocated, with the settings it holds.
 void run_program(ProgramState& state, RunObserver* observer = nullptr);
 
 // The clock cycle from ClockStart; returns when ESC has been read on the clock.
 void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer = nullptr);
 
-// The drawing of ClockStart: clear the screen, sample the time into the sample and the face,
-// disarm the minute watch, lay the face out and draw all four positions and the colon.
+// The drawing of ClockStart: clear the screen, sample the time (on the dial of the settings)
+// into the sample and the face, disarm the minute watch, lay the face out and draw all four
+// positions and the colon.
 void draw_clock_start(Screen& screen, ClockRecords& records);
 
 // The step of MinuteUpdate: sample the time and bring the face to it.

@@ -3,8 +3,11 @@
 # missing ones and the exact command that installs them, and lets the build go on with
 # what is there.  Usage: ensure-deps.sh build|test
 set -u
-want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev)
-want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev)
+# dpkg-dev (dpkg-shlibdeps) and file are what `make package` needs to build the .deb.
+want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev
+  dpkg-dev file)
+# mandoc checks the manual page.
+want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev mandoc)
 want=("${want_build[@]}")
 [ "${1:-build}" = test ] && want+=("${want_test[@]}")
 

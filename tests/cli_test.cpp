@@ -73,7 +73,53 @@ TEST(CommandLine, ValidArgumentsGiveTheirOptions) {
         {{"--snapshot", "face.pbm", "--at", "10:58"}, with([](Options& o) {
              o.action = Action::Snapshot;
              o.snapshotPath = "face.pbm";
+             o.snapshotFormat = ImageFormat::Pbm;
              o.snapshotTime = clock_time(10, 58, 0);
+         })},
+        {{"--snapshot", "FACE.PBM"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "FACE.PBM";
+             o.snapshotFormat = ImageFormat::Pbm;
+         })},
+        // "-" is standard output: PNG unless --format says otherwise.
+        {{"--snapshot", "-", "--at", "10:00"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "-";
+             o.snapshotTime = clock_time(10, 0, 0);
+         })},
+        {{"--snapshot=-", "--format", "pbm"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "-";
+             o.snapshotFormat = ImageFormat::Pbm;
+         })},
+        {{"--format=png", "--snapshot", "-"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "-";
+         })},
+        // --format may repeat what the name says.
+        {{"--snapshot", "x.pbm", "--format", "pbm"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "x.pbm";
+             o.snapshotFormat = ImageFormat::Pbm;
+         })},
+        {{"--24-hour"}, with([](Options& o) { o.settings.hourDial = HourDial::TwentyFour; })},
+        {{"--terminal", "--24-hour", "--blocks", "braille"}, with([](Options& o) {
+             o.backend = Backend::Terminal;
+             o.settings.hourDial = HourDial::TwentyFour;
+             o.blocks = BlockSet::Braille;
+         })},
+        {{"--snapshot", "x.png", "--24-hour", "--at", "13:45"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "x.png";
+             o.settings.hourDial = HourDial::TwentyFour;
+             o.snapshotTime = clock_time(13, 45, 0);
+         })},
+        // "--" ends the options; a value after an option is still that option's.
+        {{"--window", "--"}, with([](Options& o) { o.backend = Backend::Window; })},
+        {{"--"}, Options{}},
+        {{"--record", "--", "--headless"}, with([](Options& o) {
+             o.backend = Backend::Headless;
+             o.recordDir = "--";
          })},
         {{"--snapshot", "x.png", "--at", "9:56:07"}, with([](Options& o) {
              o.action = Action::Snapshot;
@@ -88,6 +134,7 @@ TEST(CommandLine, ValidArgumentsGiveTheirOptions) {
         {{"--help"}, with([](Options& o) { o.action = Action::Help; })},
         {{"-h"}, with([](Options& o) { o.action = Action::Help; })},
         {{"--version"}, with([](Options& o) { o.action = Action::Version; })},
+        {{"-V"}, with([](Options& o) { o.action = Action::Version; })},
         // --help wins over whatever follows it, even nonsense.
         {{"--window", "--help", "--bogus"}, with([](Options& o) { o.action = Action::Help; })},
     };
@@ -152,6 +199,25 @@ TEST(CommandLine, FaultyArgumentsGiveOneLineNamingTheFault) {
          "option --snapshot writes one image without a display; it cannot be combined with --record"},
         {{"--window=yes"}, "option --window takes no value"},
         {{"--help=me"}, "option --help takes no value"},
+        {{"--24-hour=yes"}, "option --24-hour takes no value"},
+        // The image's format is its name's, .png or .pbm; only "-" takes it from --format.
+        {{"--snapshot", "x.jpg"},
+         "file name 'x.jpg' for --snapshot does not end in .png or .pbm (or give - for standard output)"},
+        {{"--snapshot", "face"},
+         "file name 'face' for --snapshot does not end in .png or .pbm (or give - for standard output)"},
+        {{"--snapshot", "x.jpg", "--format", "png"},
+         "file name 'x.jpg' for --snapshot does not end in .png or .pbm (or give - for standard output)"},
+        {{"--snapshot", "x.png", "--format", "pbm"}, "option --format pbm does not match the file name 'x.png'"},
+        {{"--snapshot", "-", "--format", "gif"}, "unknown format 'gif' for --format; use png or pbm"},
+        {{"--snapshot", "-", "--format"}, "option --format needs a format: png or pbm"},
+        {{"--format", "pbm"}, "option --format is only for --snapshot"},
+        {{"--headless", "--format=png"}, "option --format is only for --snapshot"},
+        // After "--" nothing is an option, and the program takes no other arguments.
+        {{"--", "--help"}, "unexpected argument '--help'"},
+        {{"--window", "--", "x"}, "unexpected argument 'x'"},
+        {{"--", "--"}, "unexpected argument '--'"},
+        {{"-"}, "unexpected argument '-'"},
+        {{"--24"}, "unknown option '--24'"},
     };
     for (const BadCase& c : cases) {
         std::string line;
@@ -169,9 +235,24 @@ TEST(CommandLine, UsageNamesEveryOption) {
     const std::string_view usage = usage_text();
     for (std::string_view option : {"--window", "--terminal", "--headless", "--fullscreen", "--color",
                                     "--blocks", "--record", "--snapshot", "--at", "--help",
-                                    "--version"}) {
+                                    "--version", "--24-hour", "--format", "-h, --help",
+                                    "-V, --version", "  --  "}) {
         EXPECT_NE(usage.find(option), std::string_view::npos) << option;
     }
+    // Every line fits a terminal of 80 columns, with the cursor still on it.
+    std::size_t from = 0;
+    while (from < usage.size()) {
+        const std::size_t end = usage.find('\n', from);
+        ASSERT_NE(end, std::string_view::npos) << "the usage ends without a line end";
+        EXPECT_LT(end - from, 80u) << usage.substr(from, end - from);
+        from = end + 1;
+    }
+}
+
+TEST(CommandLine, AUsageErrorIsTheFaultAndAPointerToHelp) {
+    EXPECT_EQ(usage_error_text(UsageError{"unknown option '--bogus'"}),
+              "chronoluminax: unknown option '--bogus'\n"
+              "Try 'chronoluminax --help' for more information.\n");
 }
 
 TEST(Recorder, FrameNamesCarryNumberAndTimeAndSortInOrder) {

@@ -8,6 +8,7 @@
 
 #include "clock/clock.h"
 #include "frame/draw.h"
+#include "support/composed_face.h"
 #include "support/null_platform.h"
 
 namespace clx {
@@ -37,37 +38,19 @@ struct Time {
 
 ClockDigits digits_at(Time t) { return digits_of(t.hour, t.minute); }
 
-// The x references and colon of each layout, as the face is designed.
-constexpr std::array<int, 4> TwoDigitRefs{91, 228, 411, 548};
-constexpr std::array<int, 4> OneDigitRefs{22, 159, 342, 479};
+using clx::testing::xor_numeral;
 
 struct Layout {
     std::array<int, 4> refs;
     int colonX;
 };
 Layout expected_layout(const ClockDigits& d) {
-    return d.at(1) == 0 ? Layout{OneDigitRefs, 250} : Layout{TwoDigitRefs, 319};
-}
-
-// Exclusive-ors numeral n onto the surface with its top-left corner at (left, 61), pixel by pixel.
-void xor_numeral(Surface& s, const DigitImage& image, int left) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y)) s.set(left + x, 61 + y, s.at(left + x, 61 + y) ^ 1);
+    const clx::testing::FaceLayout l = clx::testing::face_layout(d);
+    return Layout{l.refs, l.colonX};
 }
 
 // The face as a clock start draws it on a cleared screen.
-Surface fresh_face(const DigitImageSet& set, const ClockDigits& d) {
-    clx::testing::TestScreen t;
-    const Layout layout = expected_layout(d);
-    draw_colon(t.screen, layout.colonX);
-    for (int position = 1; position <= 4; ++position) {
-        if (position == 1 && d.at(1) == 0) continue;
-        xor_numeral(t.screen.surface, digit_image(set, d.at(position)),
-                    layout.refs[static_cast<std::size_t>(position - 1)] - 50);
-    }
-    return t.screen.surface;
-}
+Surface fresh_face(const DigitImageSet& set, const ClockDigits& d) { return clx::testing::composed_face(set, d); }
 
 // A clock start on the screen: lay out, redraw everything.
 void start_face(Screen& screen, const ClockDigits& d, ClockFace& face, DigitXTable& table,
@@ -113,6 +96,12 @@ TEST_F(ClockFaceTest, LayoutFollowsTheHourTensDigit) {
         {{11, 5}, {91, 228, 411, 548}, 319},
         {{10, 0}, {91, 228, 411, 548}, 319},
         {{12, 59}, {91, 228, 411, 548}, 319},
+        // Hours of the 24-hour dial: 0-9 one digit, 10-23 two, tens up to 2.
+        {{0, 5}, {22, 159, 342, 479}, 250},
+        {{0, 0}, {22, 159, 342, 479}, 250},
+        {{13, 45}, {91, 228, 411, 548}, 319},
+        {{20, 0}, {91, 228, 411, 548}, 319},
+        {{23, 59}, {91, 228, 411, 548}, 319},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.time.hour << ":" << c.time.minute);
@@ -145,6 +134,8 @@ TEST_F(ClockFaceTest, FullDrawClearsTheCellsAndStampsTheNumerals) {
     const std::vector<Case> cases{
         {{7, 42}, {22, 159, 342, 479}, {109, 292, 429}, {2, 3, 4}, 250},
         {{11, 5}, {91, 228, 411, 548}, {41, 178, 361, 498}, {1, 2, 3, 4}, 319},
+        {{0, 5}, {22, 159, 342, 479}, {109, 292, 429}, {2, 3, 4}, 250},
+        {{23, 59}, {91, 228, 411, 548}, {41, 178, 361, 498}, {1, 2, 3, 4}, 319},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.time.hour << ":" << c.time.minute);
@@ -173,7 +164,8 @@ TEST_F(ClockFaceTest, FullDrawClearsTheCellsAndStampsTheNumerals) {
 }
 
 TEST_F(ClockFaceTest, FullDrawOnAClearedScreenShowsTheFaceAndItsColon) {
-    for (Time time : {Time{7, 42}, Time{11, 5}, Time{12, 0}, Time{1, 59}}) {
+    for (Time time : {Time{7, 42}, Time{11, 5}, Time{12, 0}, Time{1, 59}, Time{0, 5}, Time{9, 30},
+                      Time{13, 45}, Time{20, 0}, Time{23, 59}}) {
         SCOPED_TRACE(::testing::Message() << time.hour << ":" << time.minute);
         clx::testing::TestScreen t;
         ClockFace face;
@@ -210,7 +202,8 @@ TEST_F(ClockFaceTest, FirstChangedPositionAssumesAOneMinuteStep) {
     };
     for (Case c : {Case{{3, 48}, 4}, Case{{4, 10}, 3}, Case{{4, 0}, 2}, Case{{10, 0}, 1},
                    Case{{1, 0}, 2}, Case{{12, 0}, 2}, Case{{11, 0}, 2}, Case{{9, 50}, 3},
-                   Case{{12, 1}, 4}}) {
+                   Case{{12, 1}, 4}, Case{{0, 0}, 1}, Case{{20, 0}, 1}, Case{{13, 0}, 2},
+                   Case{{23, 10}, 3}}) {
         EXPECT_EQ(first_changed_position(digits_at(c.time)), c.p) << c.time.hour << ":" << c.time.minute;
     }
 }
@@ -242,6 +235,13 @@ TEST_F(ClockFaceTest, MinuteStepsRedrawOnlyWhatTheMinuteChanged) {
         {{11, 59}, {12, 0}, {2, 3, 4}, false, 319, 319},
         {{10, 59}, {11, 0}, {2, 3, 4}, false, 319, 319},
         {{12, 9}, {12, 10}, {3, 4}, false, 319, 319},
+        // Steps that only the 24-hour dial takes: the layout moves at 0:00 (not at 1:00), and
+        // the tens of the hour reach 2.
+        {{23, 59}, {0, 0}, {}, true, 319, 250},
+        {{0, 0}, {0, 1}, {4}, false, 250, 250},
+        {{0, 59}, {1, 0}, {2, 3, 4}, false, 250, 250},
+        {{12, 59}, {13, 0}, {2, 3, 4}, false, 319, 319},
+        {{19, 59}, {20, 0}, {1, 2, 3, 4}, false, 319, 319},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.from.hour << ":" << c.from.minute << " to "
@@ -280,24 +280,32 @@ void one_minute_rule(Screen& screen, const ClockDigits& d, ClockFace& face, Digi
     redraw_positions(screen, p, face, table, set);
 }
 
-TEST_F(ClockFaceTest, EveryMinuteStepOfTheDialGivesThePixelsOfTheOneMinuteRule) {
-    for (int m = 0; m < 12 * 60; ++m) {
-        const Time from{m / 60 == 0 ? 12 : m / 60, m % 60};
-        const int n = (m + 1) % (12 * 60);
-        const Time to{n / 60 == 0 ? 12 : n / 60, n % 60};
+// Every one-minute step of a dial, from the face as a clock start draws it with marks added,
+// against the same step taken by `rule`: the same pixels, and without the marks exactly the
+// face a clock start draws.
+template <class Rule>
+void check_every_minute_step(const DigitImageSet& images, int hoursOnDial, int firstHour, Rule rule) {
+    const int minutes = hoursOnDial * 60;
+    const auto time_at = [&](int m) {
+        const int h = m / 60;
+        return Time{h == 0 && firstHour != 0 ? firstHour : h, m % 60};
+    };
+    for (int m = 0; m < minutes; ++m) {
+        const Time from = time_at(m);
+        const Time to = time_at((m + 1) % minutes);
         SCOPED_TRACE(::testing::Message() << from.hour << ":" << from.minute);
-        clx::testing::TestScreen mended, rule;
+        clx::testing::TestScreen mended, ruled;
         ClockFace mendedFace, ruleFace;
         DigitXTable mendedTable, ruleTable;
-        start_face(mended.screen, digits_at(from), mendedFace, mendedTable, *images);
-        start_face(rule.screen, digits_at(from), ruleFace, ruleTable, *images);
+        start_face(mended.screen, digits_at(from), mendedFace, mendedTable, images);
+        start_face(ruled.screen, digits_at(from), ruleFace, ruleTable, images);
         add_marks(mended.screen.surface, true, true, true);
-        add_marks(rule.screen.surface, true, true, true);
+        add_marks(ruled.screen.surface, true, true, true);
 
-        update_face(mended.screen, digits_at(to), mendedFace, mendedTable, *images);
-        one_minute_rule(rule.screen, digits_at(to), ruleFace, ruleTable, *images);
+        update_face(mended.screen, digits_at(to), mendedFace, mendedTable, images);
+        rule(ruled.screen, digits_at(to), ruleFace, ruleTable, images);
 
-        ASSERT_EQ(mended.screen.surface.pixels, rule.screen.surface.pixels);
+        ASSERT_EQ(mended.screen.surface.pixels, ruled.screen.surface.pixels);
         ASSERT_EQ(mendedFace.colonX, ruleFace.colonX);
         // And without the marks, the face is exactly the one a clock start draws.
         Surface withoutMarks = mended.screen.surface;
@@ -306,8 +314,28 @@ TEST_F(ClockFaceTest, EveryMinuteStepOfTheDialGivesThePixelsOfTheOneMinuteRule) 
             withoutMarks.set(x, 57, 0);
             withoutMarks.set(x, 190, 0);
         }
-        ASSERT_EQ(withoutMarks.pixels, fresh_face(*images, digits_at(to)).pixels);
+        ASSERT_EQ(withoutMarks.pixels, fresh_face(images, digits_at(to)).pixels);
     }
+}
+
+TEST_F(ClockFaceTest, EveryMinuteStepOfTheDialGivesThePixelsOfTheOneMinuteRule) {
+    // 12:00 to 11:59 and round to 12:00 again.
+    check_every_minute_step(*images, 12, 12, one_minute_rule);
+}
+
+// The same rule on the 24-hour dial: the layout moves at 10:00 (one digit to two) and at 0:00
+// (two to one), and only there is the face box cleared.
+void one_minute_rule_24(Screen& screen, const ClockDigits& d, ClockFace& face, DigitXTable& table,
+                        const DigitImageSet& set) {
+    const int p = first_changed_position(d);
+    if (d == ClockDigits{{1, 0, 0, 0}} || d == ClockDigits{{0, 0, 0, 0}}) fill_box(screen, 0, 15, 639, 184, 0);
+    layout_face(d, face, table);
+    redraw_positions(screen, p, face, table, set);
+}
+
+TEST_F(ClockFaceTest, EveryMinuteStepOfTheTwentyFourHourDayGivesThePixelsOfItsRule) {
+    // 0:00 to 23:59 and round to 0:00 again.
+    check_every_minute_step(*images, 24, 0, one_minute_rule_24);
 }
 
 // The time can jump (the system clock set, a resume, a new zone): the face then shows the new
@@ -316,7 +344,8 @@ TEST_F(ClockFaceTest, AJumpOfTheTimeShowsExactlyTheNewFace) {
     const std::vector<std::pair<Time, Time>> jumps{
         {{3, 47}, {8, 15}}, {{9, 30}, {11, 42}}, {{11, 42}, {2, 7}}, {{12, 0}, {12, 0}},
         {{10, 30}, {12, 0}}, {{5, 55}, {5, 10}}, {{12, 30}, {1, 0}}, {{2, 0}, {10, 0}},
-        {{11, 42}, {10, 0}},
+        {{11, 42}, {10, 0}}, {{23, 59}, {0, 5}}, {{0, 5}, {13, 45}}, {{21, 7}, {9, 30}},
+        {{19, 0}, {20, 0}},
     };
     for (const auto& [from, to] : jumps) {
         SCOPED_TRACE(::testing::Message() << from.hour << ":" << from.minute << " to " << to.hour
@@ -333,17 +362,20 @@ TEST_F(ClockFaceTest, AJumpOfTheTimeShowsExactlyTheNewFace) {
 }
 
 TEST_F(ClockFaceTest, JumpsAcrossTheDialShowExactlyTheNewFace) {
-    for (int a = 0; a < 12 * 60; a += 37) {
-        for (int b = 0; b < 12 * 60; b += 53) {
-            const Time from{a / 60 == 0 ? 12 : a / 60, a % 60};
-            const Time to{b / 60 == 0 ? 12 : b / 60, b % 60};
-            clx::testing::TestScreen t;
-            ClockFace face;
-            DigitXTable table;
-            start_face(t.screen, digits_at(from), face, table, *images);
-            update_face(t.screen, digits_at(to), face, table, *images);
-            ASSERT_EQ(t.screen.surface.pixels, fresh_face(*images, digits_at(to)).pixels)
-                << from.hour << ":" << from.minute << " to " << to.hour << ":" << to.minute;
+    // Times of the 12-hour dial (12:00 to 11:59) and of the 24-hour day (0:00 to 23:59).
+    for (const int hours : {12, 24}) {
+        const auto time_at = [&](int m) { return Time{hours == 12 && m < 60 ? 12 : m / 60, m % 60}; };
+        for (int a = 0; a < hours * 60; a += 37) {
+            for (int b = 0; b < hours * 60; b += 53) {
+                const Time from = time_at(a), to = time_at(b);
+                clx::testing::TestScreen t;
+                ClockFace face;
+                DigitXTable table;
+                start_face(t.screen, digits_at(from), face, table, *images);
+                update_face(t.screen, digits_at(to), face, table, *images);
+                ASSERT_EQ(t.screen.surface.pixels, fresh_face(*images, digits_at(to)).pixels)
+                    << from.hour << ":" << from.minute << " to " << to.hour << ":" << to.minute;
+            }
         }
     }
 }

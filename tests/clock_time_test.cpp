@@ -10,25 +10,33 @@ namespace clx {
 namespace {
 
 struct TimeCase {
+    HourDial dial;
     int hour24, minute;
     int dialHour;
     std::array<int, 4> digits;
 };
 
 TEST(ClockTime, SampleTimeGivesTheDialHourMinuteAndDigits) {
+    constexpr HourDial H12 = HourDial::Twelve, H24 = HourDial::TwentyFour;
     const std::vector<TimeCase> cases{
-        {0, 0, 12, {1, 2, 0, 0}},   {0, 59, 12, {1, 2, 5, 9}},  {1, 0, 1, {0, 1, 0, 0}},
-        {9, 5, 9, {0, 9, 0, 5}},    {10, 0, 10, {1, 0, 0, 0}},  {11, 59, 11, {1, 1, 5, 9}},
-        {12, 0, 12, {1, 2, 0, 0}},  {12, 34, 12, {1, 2, 3, 4}}, {13, 7, 1, {0, 1, 0, 7}},
-        {21, 30, 9, {0, 9, 3, 0}},  {22, 10, 10, {1, 0, 1, 0}}, {23, 45, 11, {1, 1, 4, 5}},
+        {H12, 0, 0, 12, {1, 2, 0, 0}},   {H12, 0, 59, 12, {1, 2, 5, 9}},  {H12, 1, 0, 1, {0, 1, 0, 0}},
+        {H12, 9, 5, 9, {0, 9, 0, 5}},    {H12, 10, 0, 10, {1, 0, 0, 0}},  {H12, 11, 59, 11, {1, 1, 5, 9}},
+        {H12, 12, 0, 12, {1, 2, 0, 0}},  {H12, 12, 34, 12, {1, 2, 3, 4}}, {H12, 13, 7, 1, {0, 1, 0, 7}},
+        {H12, 21, 30, 9, {0, 9, 3, 0}},  {H12, 22, 10, 10, {1, 0, 1, 0}}, {H12, 23, 45, 11, {1, 1, 4, 5}},
+        // The 24-hour dial: the hour of the day, one digit up to 9, and tens up to 2.
+        {H24, 0, 0, 0, {0, 0, 0, 0}},    {H24, 0, 5, 0, {0, 0, 0, 5}},    {H24, 1, 0, 1, {0, 1, 0, 0}},
+        {H24, 9, 30, 9, {0, 9, 3, 0}},   {H24, 10, 0, 10, {1, 0, 0, 0}},  {H24, 12, 0, 12, {1, 2, 0, 0}},
+        {H24, 13, 45, 13, {1, 3, 4, 5}}, {H24, 19, 59, 19, {1, 9, 5, 9}}, {H24, 20, 0, 20, {2, 0, 0, 0}},
+        {H24, 23, 59, 23, {2, 3, 5, 9}},
     };
     for (const TimeCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.hour24 << ":" << c.minute);
+        SCOPED_TRACE(::testing::Message() << (c.dial == H24 ? "24-hour " : "12-hour ") << c.hour24
+                                          << ":" << c.minute);
         clx::testing::TestScreen t;
         t.platform.time = LocalTime{c.hour24, c.minute, 17, 0, 0, 0};
         TimeSample sample;
         sample.second = 42;
-        const ClockDigits d = sample_time(t.screen, sample);
+        const ClockDigits d = sample_time(t.screen, sample, c.dial);
         EXPECT_EQ(sample.hour, c.dialHour);
         EXPECT_EQ(sample.minute, c.minute);
         EXPECT_EQ(sample.second, 42) << "sample_time leaves the second alone";
@@ -43,9 +51,10 @@ TEST(ClockTime, SampleTimeGivesTheDialHourMinuteAndDigits) {
 TEST(ClockTime, DialHourOverTheWholeDay) {
     for (int h = 0; h < 24; ++h) {
         const int expected = h == 0 ? 12 : (h > 12 ? h - 12 : h);
-        EXPECT_EQ(dial_hour(h), expected) << h;
-        EXPECT_GE(dial_hour(h), 1);
-        EXPECT_LE(dial_hour(h), 12);
+        EXPECT_EQ(dial_hour(h, HourDial::Twelve), expected) << h;
+        EXPECT_GE(dial_hour(h, HourDial::Twelve), 1);
+        EXPECT_LE(dial_hour(h, HourDial::Twelve), 12);
+        EXPECT_EQ(dial_hour(h, HourDial::TwentyFour), h);
     }
 }
 

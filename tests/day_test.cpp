@@ -1,6 +1,6 @@
-// A whole day of clock on the simulated platform, from 00:00:00 to 24:00:00: every minute
-// update leaves the face exactly as a face drawn afresh for that minute, the updates come
-// once a minute at second 00, and the colon lights once every second.
+// A whole day of clock on the simulated platform, from 00:00:00 to 24:00:00, on each dial:
+// every minute update leaves the face exactly as a face drawn afresh for that minute, the
+// updates come once a minute at second 00, and the colon lights once every second.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,7 +19,7 @@ using testing::sim_time::Sim;
 
 class DayWatcher : public RunObserver {
 public:
-    explicit DayWatcher(Sim& platform) : platform_(platform) {}
+    DayWatcher(Sim& platform, HourDial dial) : platform_(platform), dial_(dial) {}
 
     void at(RunMoment what, const Screen& screen, const ClockRecords& records) override {
         colonX = records.face.colonX;
@@ -41,7 +41,8 @@ public:
             }
         }
         lastMinute = minuteOfDay;
-        if (!testing::same_face_box(screen.surface, fresh_.draw(hour, minute))) {
+        if (records.settings.hourDial != dial_) note("the run does not have the dial it was given");
+        if (!testing::same_face_box(screen.surface, fresh_.draw(hour, minute, dial_))) {
             note("face differs at " + std::string(text.view()));
         }
     }
@@ -69,17 +70,27 @@ public:
 
 private:
     Sim& platform_;
+    HourDial dial_;
     testing::FreshFaces fresh_;
 };
 
-TEST(DayTest, EveryMinuteOfADayShowsItsFace) {
+class DayTest : public ::testing::TestWithParam<HourDial> {};
+
+TEST_P(DayTest, EveryMinuteOfADayShowsItsFace) {
+    const HourDial dial = GetParam();
     auto platform = std::make_unique<Sim>(Sim::time_of_day(0, 0, 0), 16);
     platform->type_at(0, KeyText::character(' '));  // waiting when the title comes: the clock starts at once
     platform->end_at(Sim::Day + Sim::Second / 4);     // a quarter second into the next day
-    auto watcher = std::make_unique<DayWatcher>(*platform);
+    auto watcher = std::make_unique<DayWatcher>(*platform, dial);
     platform->set_observer([&w = *watcher](const Surface& s, std::int64_t) { w.frame(s); });
 
-    run_program(*platform, watcher.get());
+    if (dial == HourDial::Twelve) {
+        run_program(*platform, watcher.get());  // the default settings: the 12-hour dial
+    } else {
+        RunSettings settings;
+        settings.hourDial = dial;
+        run_program(*platform, settings, watcher.get());
+    }
 
     EXPECT_EQ(watcher->problems, 0) << watcher->report.str();
     EXPECT_EQ(watcher->starts, 1);
@@ -93,6 +104,12 @@ TEST(DayTest, EveryMinuteOfADayShowsItsFace) {
     EXPECT_TRUE(platform->ended_by_request());
     EXPECT_EQ(platform->close_count(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dials, DayTest, ::testing::Values(HourDial::Twelve, HourDial::TwentyFour),
+                         [](const ::testing::TestParamInfo<HourDial>& p) {
+                             return p.param == HourDial::Twelve ? std::string("TwelveHour")
+                                                                : std::string("TwentyFourHour");
+                         });
 
 }  // namespace
 }  // namespace clx

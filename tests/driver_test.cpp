@@ -45,9 +45,9 @@ testing::FreshFaces& fresh_faces() {
 }
 const DigitImageSet& numerals() { return fresh_faces().numerals(); }
 
-// The face drawn afresh on a blank screen for a time of day (hour 0-23).
-std::unique_ptr<Surface> fresh_face(int hour24, int minute) {
-    return std::make_unique<Surface>(fresh_faces().draw(hour24, minute));
+// The face drawn afresh on a blank screen for a time of day (hour 0-23) on a dial.
+std::unique_ptr<Surface> fresh_face(int hour24, int minute, HourDial dial = HourDial::Twelve) {
+    return std::make_unique<Surface>(fresh_faces().draw(hour24, minute, dial));
 }
 
 // A text screen as the screens draw it, taken from a run of their own on a blank screen.
@@ -101,9 +101,10 @@ std::string read_face(const Surface& s, int& colonX) {
         d[i] = numeral_at(s, two[i] - 50);
         ok = d[i] >= 0;
     }
-    if (ok && d[0] == 1) {
+    // A two-digit hour: 10-12 on the 12-hour dial, 10-23 on the 24-hour dial.
+    if (ok && d[0] != 0) {
         colonX = 319;
-        return std::to_string(10 + d[1]) + ":" + std::to_string(d[2]) + std::to_string(d[3]);
+        return std::to_string(10 * d[0] + d[1]) + ":" + std::to_string(d[2]) + std::to_string(d[3]);
     }
     constexpr std::array<int, 4> one{22, 159, 342, 479};
     if (!blank(s, 0, 55, 80, 142)) return "";
@@ -126,7 +127,7 @@ Hms rounded(const LocalTime& t) {
 }
 std::string dial_text(Hms t) {
     const int m = t.m;
-    return std::to_string(dial_hour(t.h)) + ":" + std::to_string(m / 10) + std::to_string(m % 10);
+    return std::to_string(dial_hour(t.h, HourDial::Twelve)) + ":" + std::to_string(m / 10) + std::to_string(m % 10);
 }
 
 // ---- a recorded run ----
@@ -169,13 +170,13 @@ public:
         shots.reserve(1 << 16);
     }
 
-    void run() { run_program(platform, this); }
+    void run() { run_program(platform, settings, this); }
 
     void at(RunMoment what, const Screen& screen, const ClockRecords& records) override {
         bool fresh = false;
         if (what == RunMoment::ClockStarted || what == RunMoment::MinuteUpdated) {
             const Hms t = rounded(platform.local_time());
-            fresh = same_face_box(screen.surface, *fresh_face(t.h, t.m));
+            fresh = same_face_box(screen.surface, *fresh_face(t.h, t.m, settings.hourDial));
         }
         moments.push_back({what, platform.elapsed(), platform.local_time(), records.face,
                            records.blinker, fresh});
@@ -213,6 +214,7 @@ public:
     }
 
     Sim platform;
+    RunSettings settings;  // as the run is started
     std::vector<Shot> shots;
     std::vector<Moment> moments;
 
@@ -639,6 +641,38 @@ TEST(ColonCommands, ResumeRedrawsTheWholeFaceOfTheNewMoment) {
     EXPECT_TRUE(run.moments_of(RunMoment::MinuteUpdated).empty());
 }
 
+TEST(ColonCommands, TheTwentyFourHourDialHoldsAcrossMidnightAndTheQuitPrompt) {
+    // 23:59 in two digits, 0:00 at midnight in the one-digit layout, and after ESC and N the
+    // clock comes back on the same dial.
+    Scenario run(Sim::time_of_day(23, 59, 50));
+    run.settings.hourDial = HourDial::TwentyFour;
+    run.platform.type_at(at_ms(1000), ch('a'));
+    run.platform.type_at(at_ms(12000), ch(Esc));
+    run.platform.type_at(at_ms(13000), ch('n'));
+    run.platform.end_at(at_ms(15000));
+    run.run();
+    const auto starts = run.moments_of(RunMoment::ClockStarted);
+    const auto updates = run.moments_of(RunMoment::MinuteUpdated);
+    ASSERT_EQ(starts.size(), 2u);
+    ASSERT_EQ(updates.size(), 1u);
+    const std::vector<std::pair<const Moment*, ClockDigits>> expected{
+        {starts[0], ClockDigits{{2, 3, 5, 9}}},
+        {updates[0], ClockDigits{{0, 0, 0, 0}}},
+        {starts[1], ClockDigits{{0, 0, 0, 0}}},
+    };
+    for (const auto& [moment, digits] : expected) {
+        EXPECT_EQ(moment->face.digits, digits);
+        EXPECT_EQ(moment->face.colonX, digits.at(1) == 0 ? 250 : 319);
+        EXPECT_TRUE(moment->faceIsFresh);
+    }
+    // What the presented frames show, read back from the numerals' stamps.
+    std::vector<std::string> faces;
+    for (const Shot& shot : run.shots) {
+        if (shot.kind == Kind::Clock && (faces.empty() || faces.back() != shot.face)) faces.push_back(shot.face);
+    }
+    EXPECT_EQ(faces, (std::vector<std::string>{"23:59", "0:00"}));
+}
+
 // ---- layouts and minute updates ----
 
 struct LayoutCase {
@@ -1051,9 +1085,10 @@ TEST_P(Snapshot, WritesTheFaceOfThatMomentAtOneToOne) {
     at.minute = c.minute;
     at.second = c.second;
     std::ostringstream err;
-    ASSERT_EQ(run_snapshot(path, at, err), 0);
+    const ImageFormat format = image_format_of(c.file).value();
+    ASSERT_EQ(run_snapshot({path, format, at, {}}, stdout, err), 0);
     EXPECT_EQ(err.str(), "");
-    const Bitmap b = std::string(c.file).ends_with(".pbm") ? read_pbm(path) : read_png(path);
+    const Bitmap b = format == ImageFormat::Pbm ? read_pbm(path) : read_png(path);
     std::filesystem::remove(path);
     ASSERT_EQ(b.width, ScreenWidth);
     ASSERT_EQ(b.height, ScreenHeight);
@@ -1071,7 +1106,7 @@ TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
     std::ostringstream err;
     LocalTime at;
     at.hour = 7;
-    EXPECT_EQ(run_snapshot("/nonexistent-directory/face.png", at, err), 1);
+    EXPECT_EQ(run_snapshot({"/nonexistent-directory/face.png", ImageFormat::Png, at, {}}, stdout, err), 1);
     const std::string text = err.str();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1);
@@ -1081,7 +1116,7 @@ TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
 TEST(Snapshot, DefaultsToTheTimeNow) {
     const std::string path = temp_path("now.pbm");
     std::ostringstream err;
-    ASSERT_EQ(run_snapshot(path, std::nullopt, err), 0);
+    ASSERT_EQ(run_snapshot({path, ImageFormat::Pbm, std::nullopt, {}}, stdout, err), 0);
     const Bitmap b = read_pbm(path);
     std::filesystem::remove(path);
     auto surface = std::make_unique<Surface>();

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -136,17 +139,61 @@ TEST_F(ImageFile, DigitImagePbmRowsAreTheImageRows) {
     expect_same(read_png(path("digit.png")), to_bitmap(DigitImage{HandImage}));
 }
 
-TEST_F(ImageFile, WriteBitmapChoosesTheFormatByName) {
+TEST_F(ImageFile, TheFormatComesFromTheEndingOfTheName) {
+    const std::vector<std::pair<std::string, std::optional<ImageFormat>>> cases{
+        {"a.png", ImageFormat::Png},  {"dir/a.PNG", ImageFormat::Png}, {"a.pbm", ImageFormat::Pbm},
+        {"x.Pbm", ImageFormat::Pbm},  {"a.pbm.png", ImageFormat::Png}, {"a.png.pbm", ImageFormat::Pbm},
+        {"a.jpg", std::nullopt},      {"face", std::nullopt},          {"png", std::nullopt},
+        {"a.png.txt", std::nullopt},  {"a.pn", std::nullopt},          {"", std::nullopt},
+        {"-", std::nullopt},
+    };
+    for (const auto& [name, format] : cases) EXPECT_EQ(image_format_of(name), format) << name;
+    EXPECT_EQ(image_format_name(ImageFormat::Png), "png");
+    EXPECT_EQ(image_format_name(ImageFormat::Pbm), "pbm");
+}
+
+TEST_F(ImageFile, WriteBitmapWritesTheFormatAskedFor) {
     const Bitmap b = to_bitmap(DigitImage{HandImage});
-    write_bitmap(path("a.pbm"), b);
-    write_bitmap(path("a.png"), b);
-    write_bitmap(path("a.pbm.png"), b);
+    write_bitmap(path("a.pbm"), b, ImageFormat::Pbm);
+    write_bitmap(path("a.png"), b, ImageFormat::Png);
     EXPECT_EQ(file_bytes(path("a.pbm"))[0], 'P');
     EXPECT_EQ(file_bytes(path("a.png"))[1], 'P');  // "\x89PNG"
     EXPECT_EQ(file_bytes(path("a.png"))[0], 0x89);
-    EXPECT_EQ(file_bytes(path("a.pbm.png"))[0], 0x89);
     expect_same(read_pbm(path("a.pbm")), b);
     expect_same(read_png(path("a.png")), b);
+}
+
+// An open stream (standard output) gets exactly the bytes of the file, and stays open.
+TEST_F(ImageFile, WritingToAnOpenStreamGivesTheBytesOfTheFile) {
+    const Bitmap b = to_bitmap(patterned_surface());
+    write_png(path("file.png"), b);
+    write_pbm(path("file.pbm"), b);
+    for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Pbm}) {
+        SCOPED_TRACE(std::string(image_format_name(format)));
+        const std::string streamed = path("streamed");
+        std::FILE* f = std::fopen(streamed.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        write_bitmap(f, "standard output", b, format);
+        // Flushed already: the bytes are in the file before it is closed.
+        EXPECT_EQ(file_bytes(streamed), file_bytes(path(format == ImageFormat::Png ? "file.png" : "file.pbm")));
+        EXPECT_EQ(std::fputc('!', f), '!') << "the stream was closed";
+        std::fclose(f);
+    }
+}
+
+TEST_F(ImageFile, AStreamThatCannotBeWrittenIsNamedInTheMessage) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Pbm}) {
+        std::FILE* f = std::fopen("/dev/full", "wb");
+        ASSERT_NE(f, nullptr);
+        try {
+            write_bitmap(f, "standard output", to_bitmap(patterned_surface()), format);
+            ADD_FAILURE() << "a full disk was reported as success";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot write standard output: No space left on device");
+        }
+        std::fclose(f);
+    }
 }
 
 TEST_F(ImageFile, UnwritablePathNamesTheFileAndTheReason) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# --snapshot end to end: the face at given times into PNG and PBM files, and the one-line
-# errors for bad times and unwritable files.
+# --snapshot end to end: the face at given times into PNG and PBM files and to standard
+# output, on the 12-hour and the 24-hour dial, and the one-line errors for bad times and
+# unwritable files.
 # Usage: bash snapshot.sh /path/to/chronoluminax
 set -u
 bin=${1:?usage: snapshot.sh /path/to/chronoluminax}
@@ -43,6 +44,31 @@ for case in "10.58 319 250" "12.34 319 250" "11.07 319 250" "23.59.30 319 250" "
   [ "$(pbm_pixel "$f" "$2" 81)" = 1 ] || fail "the colon of $1 is not at x $2"
   [ "$(pbm_pixel "$f" "$3" 81)" = 0 ] || fail "the face of $1 has a colon dot at x $3"
 done
+# The 24-hour dial: hours 0-9 in the one-digit layout (colon at 250), 10-23 in the two-digit
+# one; the same minute on the 12-hour dial where the two dials differ.
+for case in "00:05 250 319" "9:30 250 319" "13:45 319 250" "23:59 319 250" "10:00 319 250"; do
+  set -- $case
+  f=$work/h24-${1//:/.}.pbm
+  "$bin" --snapshot "$f" --24-hour --at "$1" || fail "--snapshot --24-hour --at $1 failed"
+  [ "$(pbm_pixel "$f" "$2" 81)" = 1 ] || fail "the 24-hour colon of $1 is not at x $2"
+  [ "$(pbm_pixel "$f" "$3" 81)" = 0 ] || fail "the 24-hour face of $1 has a colon dot at x $3"
+done
+"$bin" --snapshot "$work/h12-13.45.pbm" --at 13:45 || fail "--snapshot --at 13:45 failed"
+"$bin" --snapshot "$work/h12-09.30.pbm" --at 09:30 || fail "--snapshot --at 09:30 failed"
+! cmp -s "$work/h24-13.45.pbm" "$work/h12-13.45.pbm" || fail "13:45 looks the same on both dials"
+cmp -s "$work/h24-9.30.pbm" "$work/h12-09.30.pbm" || fail "9:30 differs between the dials"
+[ "$(pbm_pixel "$work/h12-13.45.pbm" 250 81)" = 1 ] || fail "13:45 on the 12-hour dial is not 1:45"
+echo "ok: the 24-hour dial at 00:05, 9:30, 10:00, 13:45 and 23:59"
+
+# "-" is standard output: the bytes of the file, PNG by default, PBM with --format pbm.
+"$bin" --snapshot - --24-hour --at 13:45 >"$work/out.png" 2>"$work/stderr" || fail "--snapshot - failed: $(cat "$work/stderr")"
+"$bin" --snapshot "$work/h24-13.45.png" --24-hour --at 13:45 || fail "--snapshot --24-hour --at 13:45 to PNG failed"
+cmp -s "$work/out.png" "$work/h24-13.45.png" || fail "--snapshot - is not the PNG file's bytes"
+"$bin" --snapshot - --format pbm --24-hour --at 00:05 >"$work/out.pbm" || fail "--snapshot - --format pbm failed"
+cmp -s "$work/out.pbm" "$work/h24-00.05.pbm" || fail "--snapshot - --format pbm is not the PBM file's bytes"
+[ ! -e ./- ] && [ ! -e "$work/-" ] || fail "--snapshot - wrote a file named -"
+echo "ok: --snapshot - writes PNG, or PBM with --format pbm, to standard output"
+
 # Different minutes are different faces; the same minute at another second is the same face.
 ! cmp -s "$work/face-10.58.pbm" "$work/face-11.07.pbm" || fail "10:58 and 11:07 look the same"
 "$bin" --snapshot "$work/again.pbm" --at 10:58:41 || fail "--at 10:58:41 failed"
@@ -71,10 +97,19 @@ for bad in 25:00 12:60 ab:cd 1:2:3:4 24:00 12:30:60 "" " 12:30" 12-30; do
 done
 expect_error 2 --at 10:58
 expect_error 2 --snapshot
-for path in /nonexistent/dir/x.png /nonexistent/dir/x.pbm "$work"; do
+mkdir "$work/folder.png"
+for path in /nonexistent/dir/x.png /nonexistent/dir/x.pbm "$work/folder.png"; do
   expect_error 1 --snapshot "$path" --at 10:58
   [ "$(wc -l <"$work/stderr")" = 1 ] || fail "--snapshot $path: more than one line: $(cat "$work/stderr")"
   grep -qF "$path" "$work/stderr" || fail "--snapshot $path: the message does not name the file"
 done
+# Standard output that cannot take the image: one line naming it, status 1.
+if [ -w /dev/full ]; then
+  "$bin" --snapshot - --at 10:58 >/dev/full 2>"$work/stderr"
+  status=$?
+  [ "$status" = 1 ] || fail "--snapshot - onto a full disk: status $status"
+  [ "$(cat "$work/stderr")" = "chronoluminax: cannot write standard output: No space left on device" ] ||
+    fail "--snapshot - onto a full disk: $(cat "$work/stderr")"
+fi
 echo "ok: bad times and unwritable files give one line and a non-zero status"
 echo PASS

@@ -16,9 +16,9 @@ const std::uint8_t* row_of(const Surface& s, int y, int x) {
 
 }  // namespace
 
-ClockDigits digits_read(const LocalTime& time) {
+ClockDigits digits_read(const LocalTime& time, HourDial dial) {
     const TimeText text = format_rounded_time(time);
-    return digits_of(dial_hour(text.digit(1) * 10 + text.digit(2)), text.digit(4) * 10 + text.digit(5));
+    return digits_of(dial_hour(text.digit(1) * 10 + text.digit(2), dial), text.digit(4) * 10 + text.digit(5));
 }
 
 bool same_face_box(const Surface& a, const Surface& b) {
@@ -59,7 +59,9 @@ const Surface& FreshFaces::draw(const ClockDigits& digits) {
     return ts_.screen.surface;
 }
 
-const Surface& FreshFaces::draw(int hour24, int minute) { return draw(digits_of(dial_hour(hour24), minute)); }
+const Surface& FreshFaces::draw(int hour24, int minute, HourDial dial) {
+    return draw(digits_of(dial_hour(hour24, dial), minute));
+}
 
 ColonCheck::ColonCheck() {
     TestScreen ts;

@@ -27,8 +27,8 @@ inline constexpr int FaceTop = 15, FaceBottom = 184;
 // The colon area: both dots and the gap between them, around the layout's colon x.
 inline constexpr int ColonHalfWidth = 10, ColonTop = 77, ColonBottom = 121;
 
-// The digits read_time gives for a local time.
-ClockDigits digits_read(const LocalTime& time);
+// The digits read_time gives for a local time, on the given dial.
+ClockDigits digits_read(const LocalTime& time, HourDial dial = HourDial::Twelve);
 
 // The face box (rows FaceTop to FaceBottom, every column) of a and b is the same.
 bool same_face_box(const Surface& a, const Surface& b);
@@ -44,8 +44,8 @@ public:
     FreshFaces();
     // The face of these digits; the surface stays as it is until the next draw.
     const Surface& draw(const ClockDigits& digits);
-    // The face of a time of day (hour 0-23).
-    const Surface& draw(int hour24, int minute);
+    // The face of a time of day (hour 0-23) on the given dial.
+    const Surface& draw(int hour24, int minute, HourDial dial = HourDial::Twelve);
     // The colon x of the layout last drawn.
     [[nodiscard]] int colon_x() const { return colonX_; }
     [[nodiscard]] const DigitImageSet& numerals() const { return *images_; }

@@ -1,0 +1,152 @@
+// --snapshot on either dial: the image written (to a PNG or PBM file, or to standard output)
+// is, pixel for pixel, the face put together by hand from the numeral images.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/image_file.h"
+#include "app/snapshot.h"
+#include "support/composed_face.h"
+#include "support/null_platform.h"
+
+namespace clx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DialCase {
+    const char* time;  // as --at takes it
+    HourDial dial;
+    std::array<int, 4> digits;  // what the face must show
+};
+
+constexpr HourDial H12 = HourDial::Twelve, H24 = HourDial::TwentyFour;
+
+const std::vector<DialCase> Cases{
+    // The 24-hour dial: 0-9 in the one-digit layout, centred; 10-23 in the two-digit one.
+    {"00:05", H24, {0, 0, 0, 5}},
+    {"00:00", H24, {0, 0, 0, 0}},
+    {"09:30", H24, {0, 9, 3, 0}},
+    {"10:00", H24, {1, 0, 0, 0}},
+    {"12:00", H24, {1, 2, 0, 0}},
+    {"13:45", H24, {1, 3, 4, 5}},
+    {"20:07", H24, {2, 0, 0, 7}},
+    {"23:59:59", H24, {2, 3, 5, 9}},
+    // The same moments on the 12-hour dial, the default.
+    {"00:05", H12, {1, 2, 0, 5}},
+    {"09:30", H12, {0, 9, 3, 0}},
+    {"13:45", H12, {0, 1, 4, 5}},
+    {"20:07", H12, {0, 8, 0, 7}},
+    {"23:59:59", H12, {1, 1, 5, 9}},
+};
+
+class SnapshotDial : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        numerals = std::make_unique<DigitImageSet>();
+        clx::testing::TestScreen t;
+        DigitXTable table;
+        build_digit_images(t.screen, *numerals, table);
+    }
+    static void TearDownTestSuite() { numerals.reset(); }
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("clx_snapshot_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static SnapshotRequest request(const DialCase& c, std::string path, ImageFormat format) {
+        SnapshotRequest r;
+        r.path = std::move(path);
+        r.format = format;
+        r.at = parse_clock_time(c.time);
+        r.settings.hourDial = c.dial;
+        return r;
+    }
+
+    static Bitmap expected(const DialCase& c) {
+        return to_bitmap(clx::testing::composed_face(*numerals, ClockDigits{c.digits}));
+    }
+
+    static std::unique_ptr<DigitImageSet> numerals;
+    fs::path dir;
+};
+std::unique_ptr<DigitImageSet> SnapshotDial::numerals;
+
+std::string trace(const DialCase& c) {
+    return std::string(c.dial == H24 ? "--24-hour " : "") + "--at " + c.time;
+}
+
+TEST_F(SnapshotDial, FilesShowTheComposedFace) {
+    for (const DialCase& c : Cases) {
+        SCOPED_TRACE(trace(c));
+        ASSERT_TRUE(parse_clock_time(c.time).has_value());
+        for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Pbm}) {
+            const std::string path = (dir / (std::string("face.") + std::string(image_format_name(format)))).string();
+            std::ostringstream err;
+            ASSERT_EQ(run_snapshot(request(c, path, format), stdout, err), 0) << err.str();
+            EXPECT_EQ(err.str(), "");
+            const Bitmap b = format == ImageFormat::Pbm ? read_pbm(path) : read_png(path);
+            ASSERT_EQ(b.width, ScreenWidth);
+            ASSERT_EQ(b.height, ScreenHeight);
+            EXPECT_EQ(b.pixels, expected(c).pixels) << image_format_name(format);
+        }
+    }
+}
+
+// "-" writes to the stream given for standard output, in the format asked for, and touches no
+// file named "-".
+TEST_F(SnapshotDial, StandardOutputGetsTheSameImage) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    for (const DialCase& c : {Cases[0], Cases[5]}) {
+        SCOPED_TRACE(trace(c));
+        for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Pbm}) {
+            const std::string streamed = (dir / "streamed").string();
+            std::FILE* out = std::fopen(streamed.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::ostringstream err;
+            ASSERT_EQ(run_snapshot(request(c, "-", format), out, err), 0) << err.str();
+            std::fclose(out);
+            EXPECT_EQ(err.str(), "");
+            EXPECT_FALSE(fs::exists(dir / "-"));
+            const Bitmap b = format == ImageFormat::Pbm ? read_pbm(streamed) : read_png(streamed);
+            EXPECT_EQ(b.pixels, expected(c).pixels) << image_format_name(format);
+        }
+    }
+    fs::current_path(before);
+}
+
+// An image is binary: it is not sent to a terminal, where it would garble the screen.
+TEST_F(SnapshotDial, StandardOutputOnATerminalIsRefused) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    const char* name = ::ptsname(master);
+    ASSERT_NE(name, nullptr);
+    std::FILE* terminal = std::fopen(name, "wb");
+    ASSERT_NE(terminal, nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(run_snapshot(request(Cases[0], "-", ImageFormat::Png), terminal, err), 1);
+    EXPECT_EQ(err.str(),
+              "chronoluminax: standard output is a terminal; not writing an image there (redirect "
+              "it, or give a file name)\n");
+    std::fclose(terminal);
+    // Nothing reached the terminal: its other end has nothing to read.
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    char byte = 0;
+    EXPECT_EQ(::read(master, &byte, 1), -1) << "something was written to the terminal";
+    ::close(master);
+}
+
+}  // namespace
+}  // namespace clx

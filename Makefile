@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.  `make` builds the release program.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-.PHONY: all release run test bench fuzz fuzz-ci images clean deps-build deps-test
+.PHONY: all release run test bench fuzz fuzz-ci images clean deps-build deps-test deps-web web
 
 all: release
 
@@ -9,6 +9,9 @@ deps-build:
 
 deps-test:
 	@scripts/ensure-deps.sh test
+
+deps-web:
+	@scripts/ensure-deps.sh web
 
 release: deps-build
 	cmake --preset release >/dev/null
@@ -21,6 +24,10 @@ test: deps-test
 	cmake --preset test >/dev/null
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test
+
+# The clock in a web page: build/web/chronoluminax.html, one file to open or serve as it is.
+web: deps-web
+	JOBS=$(JOBS) scripts/build-web.sh
 
 bench: release
 	./build/release/clx_bench

@@ -13,5 +13,10 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # Started from a make rule, the jobserver of that make is not ours to use.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 dir=build/web
-emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCLX_WERROR="${CLX_WERROR:-OFF}" >/dev/null
+mkdir -p "$dir"
+if ! emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCLX_WERROR="${CLX_WERROR:-OFF}" \
+    >"$dir/configure.log" 2>&1; then
+  cat "$dir/configure.log" >&2
+  exit 1
+fi
 cmake --build "$dir" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"

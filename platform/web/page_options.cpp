@@ -1,5 +1,7 @@
 #include "platform/web/page_options.h"
 
+#include <utility>
+
 namespace clx {
 
 namespace {
@@ -74,6 +76,11 @@ Rgb8 ink_rgb(PageInk ink) {
 }
 
 PageOptions page_options(std::optional<std::string_view> at, std::optional<std::string_view> color) {
+    const auto refused = [](std::string message) {
+        PageOptions bad;
+        bad.error = std::move(message);
+        return bad;
+    };
     PageOptions o;
     if (color) {
         if (*color == "white") {
@@ -83,14 +90,13 @@ PageOptions page_options(std::optional<std::string_view> at, std::optional<std::
         } else if (*color == "amber") {
             o.ink = PageInk::Amber;
         } else {
-            return {.error = "unknown colour " + quoted(*color) + " for ?color; use white, green or amber"};
+            return refused("unknown colour " + quoted(*color) + " for ?color; use white, green or amber");
         }
     }
     if (at) {
         o.at = clock_time(*at);
         if (!o.at) {
-            return {.error = "bad time " + quoted(*at) +
-                             " for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"};
+            return refused("bad time " + quoted(*at) + " for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59");
         }
     }
     return o;

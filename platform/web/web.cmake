@@ -74,7 +74,8 @@ function(clx_add_web_tests)
   else()
     add_test(NAME web_browser COMMAND sh -c "echo 'skipped: no node to drive the browser test'; exit 77")
   endif()
-  set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  # Among the longest tests: started first, it does not hold up the end of the run.
+  set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 COST 1000
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 cmake_language(DEFER CALL clx_add_web_tests)

@@ -10,6 +10,8 @@
 //                  leftmost pixel in the high bit, 1 for a lit pixel (a base64 string)
 //   textRows()     the 25 rows of the text grid as print_text last wrote them
 //   wakeups        how many times a wait has ended and the program has run again
+//   keyCode(init)  what a keydown event made of init gives the program: a character code,
+//                  256 plus a PC scan code, or -1 for nothing
 // and, when the page finds an array in window.clxFrameLog before it starts, one entry for
 // every changed picture it shows: {seq, t, read, digest, added, removed, rect}.
 
@@ -59,6 +61,7 @@ mergeInto(LibraryManager.library, {
         wakeups: 0,
         surfaceBits: function() { return page.packedBits(); },
         textRows: function() { return page.textRows(); },
+        keyCode: function(init) { return page.keyCode(new KeyboardEvent('keydown', init)); },
       };
       if (typeof window != 'undefined') window.chronoluminax = page.status;
     },

@@ -6,7 +6,8 @@
 //
 // Usage: browser_test.mjs --page build/web/chronoluminax.html --native build/test/chronoluminax
 // Exit status 77 (skipped, with the reason) where there is no browser or no page.
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { pathToFileURL } from 'node:url';
 import { Browser, chromium_path } from './cdp.mjs';
 import { Height, Width, bit_at, digest, lit_count, native_version, recorded_start, snapshot } from './native.mjs';
@@ -41,7 +42,8 @@ function test(name, body) { cases.push({ name, body }); }
 class Failure extends Error {}
 function expect(condition, message) { if (!condition) throw new Failure(message); }
 function expectEqual(actual, expected, what) {
-  expect(actual === expected, `${what}: got ${JSON.stringify(actual)}, expected ${JSON.stringify(expected)}`);
+  const shown = (v) => { const text = JSON.stringify(v); return text.length > 200 ? text.slice(0, 200) + '...' : text; };
+  expect(actual === expected, `${what}: got ${shown(actual)}, expected ${shown(expected)}`);
 }
 
 // ---- what the page shows ----
@@ -172,6 +174,43 @@ test('the faces of ?at= equal the native --snapshot bit for bit, on the surface 
     figures.push(`${time}: ${lit_count(expected)} lit`);
   }
   return `${FaceTimes.length} faces, each 128000 pixels on the surface and 7680000 on the canvas equal (${figures.join(', ')})`;
+});
+
+test('from a static server as from the disk, the page asks for nothing but itself', async (page) => {
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url);
+    if (request.url.split('?')[0] !== '/chronoluminax.html') {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html' }).end(readFileSync(pagePath));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const seen = [];
+  const listener = (m) => { if (m.method === 'Network.requestWillBeSent') seen.push(m.params.request.url); };
+  page.browser.listeners.push(listener);
+  try {
+    await page.send('Network.enable');
+    await page.setViewport(800, 600, 4);
+    const { port } = server.address();
+    await page.goto(`http://127.0.0.1:${port}/chronoluminax.html?at=10:58`);
+    await page.waitFor(`window.chronoluminax && chronoluminax.state === 'preview'`, { what: 'the served page' });
+    const expected = snapshot(native, '10:58');
+    expect((await surface(page)).equals(expected), 'the served page differs from --snapshot --at 10:58');
+    await load(page, '?at=10:58');
+    expect((await surface(page)).equals(expected), 'the page from file:// differs from --snapshot --at 10:58');
+  } finally {
+    page.browser.listeners.splice(page.browser.listeners.indexOf(listener), 1);
+    await page.send('Network.disable');
+    server.close();
+  }
+  expectEqual(requests.join(' '), '/chronoluminax.html?at=10:58', 'requests to the server');
+  // The WebAssembly is inlined: it is read from a data: address, never fetched.
+  const inlined = seen.filter((u) => u.startsWith('data:'));
+  const others = seen.filter((u) => !u.startsWith(`http://127.0.0.1:`) && !u.startsWith('file:') && !u.startsWith('data:'));
+  expectEqual(others.join(' '), '', 'requests anywhere else');
+  return `one request to the server, ${inlined.length} of data: addresses (the inlined WebAssembly), none elsewhere`;
 });
 
 test('?color=amber and ?colour=green light the pixels in the phosphor, on black bars', async (page) => {
@@ -336,6 +375,31 @@ test('keys 1, 9 and 0 set the colon\'s on-time: a tenth, nine tenths, solid', as
   expectEqual(partial, whole, 'digest of the canvas drawn in parts against one drawn whole');
   const mean = (list) => Math.round(list.reduce((a, b) => a + b, 0) / list.length);
   return `key 1: ${oneTimes.map(Math.round).join(', ')} ms; key 9: ${nineTimes.map(Math.round).join(', ')} ms (means ${mean(oneTimes)}, ${mean(nineTimes)}); key 0: no clear in 1.6 s; the canvas drawn in parts equals one drawn whole`;
+});
+
+test('keys give the characters and PC scan codes of the window', async (page) => {
+  await load(page, '?at=10:58');
+  const scan = (code) => 256 + code;
+  const table = [
+    [{ key: 'Escape' }, 27], [{ key: 'Enter' }, 13], [{ key: 'Backspace' }, 8], [{ key: 'Tab' }, 9],
+    [{ key: ' ' }, 32], [{ key: 'a' }, 97], [{ key: 'A', shiftKey: true }, 65], [{ key: '~' }, 126],
+    [{ key: '5' }, 53], [{ key: '0', code: 'Numpad0' }, 48],  // the keypad with Num Lock on types digits
+    [{ key: 'F1' }, scan(59)], [{ key: 'F5' }, scan(63)], [{ key: 'F10' }, scan(68)], [{ key: 'F12' }, scan(134)],
+    [{ key: 'Home' }, scan(71)], [{ key: 'ArrowUp' }, scan(72)], [{ key: 'PageUp' }, scan(73)],
+    [{ key: 'ArrowLeft' }, scan(75)], [{ key: 'ArrowRight' }, scan(77)], [{ key: 'End' }, scan(79)],
+    [{ key: 'ArrowDown' }, scan(80)], [{ key: 'PageDown' }, scan(81)], [{ key: 'Insert' }, scan(82)],
+    [{ key: 'Delete' }, scan(83)],
+    [{ key: 'Home', code: 'Numpad7' }, scan(71)],  // and without it moves as the cursor keys do
+    // Nothing for the program: browser commands, modifiers alone, other scripts' letters.
+    [{ key: 'r', ctrlKey: true }, -1], [{ key: 'c', metaKey: true }, -1], [{ key: 'Shift' }, -1],
+    [{ key: 'Control' }, -1], [{ key: 'é' }, -1], [{ key: 'Dead' }, -1], [{ key: 'Unidentified' }, -1],
+    [{ key: 'Clear', code: 'Numpad5' }, -1],
+  ];
+  const got = await page.evaluate(`${JSON.stringify(table.map(([init]) => init))}.map((init) => chronoluminax.keyCode(init))`);
+  const wrong = table.map(([init, expected], i) => (got[i] === expected ? '' : `${JSON.stringify(init)}: ${got[i]} instead of ${expected}`))
+    .filter((line) => line !== '');
+  expectEqual(wrong.join('; '), '', 'keys');
+  return `${table.length} keys`;
 });
 
 test('F11, Alt+Enter and a double click toggle full screen and never reach the program', async (page) => {

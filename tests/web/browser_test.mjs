@@ -241,7 +241,7 @@ test('?color=amber and ?colour=green light the pixels in the phosphor, on black 
   return 'amber ffb000 and green 33ff66 exact; a 1000 x 600 page shows an 800 x 600 box between black bars';
 });
 
-test('a bad ?at or ?color is named on the page and nothing runs', async (page) => {
+test('a bad ?at or ?color, or no canvas, is named on the page and nothing runs', async (page) => {
   await page.setViewport(800, 600, 1);
   const bad = [
     ['?at=25:00', "chronoluminax: bad time '25:00' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"],
@@ -256,7 +256,19 @@ test('a bad ?at or ?color is named on the page and nothing runs', async (page) =
     expectEqual(status.shown, message, `message of ${query}`);
     expectEqual(status.hidden, false, `message of ${query} hidden`);
   }
-  return 'three bad addresses, three messages';
+  // A browser that gives no canvas (blocked, say): the display cannot open, fatal error 5.
+  const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument',
+    { source: 'HTMLCanvasElement.prototype.getContext = function() { return null; };' });
+  try {
+    await load(page, '');
+  } finally {
+    await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  }
+  const noCanvas = await page.evaluate(`({ state: chronoluminax.state, shown: document.getElementById('message').textContent })`);
+  expectEqual(noCanvas.state, 'failed', 'state without a canvas');
+  expectEqual(noCanvas.shown, 'chronoluminax: page: the browser gives no 2D canvas to draw on\nError 5 at pgm-ctr: 1001',
+    'message without a canvas');
+  return 'three bad addresses and a browser without a canvas, four messages';
 });
 
 test('the flow: build, title, a key, the clock, ESC, prompt, n, the clock again, ESC, y, a blank page', async (page) => {

@@ -121,6 +121,15 @@ mergeInto(LibraryManager.library, {
       if (page.wake) page.wake();
     },
 
+    // A click or a tap is a key with nothing else to it (a space): on a tablet or a kiosk
+    // with no keyboard it leaves the title screen, and on the clock it changes nothing.
+    onClick: function(e) {
+      var page = ClxPage;
+      if (e.button !== 0) return;
+      if (page.keys.length < page.KeyQueueLimit) page.keys.push(32);
+      if (page.wake) page.wake();
+    },
+
     onDoubleClick: function(e) {
       e.preventDefault();
       ClxPage.toggleFullscreen();
@@ -128,7 +137,13 @@ mergeInto(LibraryManager.library, {
 
     toggleFullscreen: function() {
       var d = document;
-      var done = d.fullscreenElement ? d.exitFullscreen() : d.documentElement.requestFullscreen();
+      var root = d.documentElement;
+      var enter = root.requestFullscreen || root.webkitRequestFullscreen;
+      var leave = d.exitFullscreen || d.webkitExitFullscreen;
+      var on = d.fullscreenElement || d.webkitFullscreenElement;
+      // Some browsers have no full screen for a page (phones, some frames): nothing happens.
+      if (!enter || !leave) return;
+      var done = on ? leave.call(d) : enter.call(root);
       // A browser that refuses (no user gesture, a frame without permission) leaves it as it is.
       if (done && done.catch) done.catch(function(error) { console.warn('full screen: ' + error.message); });
     },
@@ -333,6 +348,7 @@ mergeInto(LibraryManager.library, {
     page.keys = [];
     if (!page.listening) {
       window.addEventListener('keydown', page.onKeyDown);
+      canvas.addEventListener('click', page.onClick);
       canvas.addEventListener('dblclick', page.onDoubleClick);
       if (typeof ResizeObserver != 'undefined') {
         page.resizeObserver = new ResizeObserver(function(entries) {
@@ -362,7 +378,10 @@ mergeInto(LibraryManager.library, {
     if (!page.listening) return;
     window.removeEventListener('keydown', page.onKeyDown);
     window.removeEventListener('resize', page.fitCanvas);
-    if (page.canvas) page.canvas.removeEventListener('dblclick', page.onDoubleClick);
+    if (page.canvas) {
+      page.canvas.removeEventListener('click', page.onClick);
+      page.canvas.removeEventListener('dblclick', page.onDoubleClick);
+    }
     if (page.resizeObserver) page.resizeObserver.disconnect();
     page.resizeObserver = null;
     page.listening = false;

@@ -414,27 +414,26 @@ test('keys give the characters and PC scan codes of the window', async (page) =>
   return `${table.length} keys`;
 });
 
-test('F11, Alt+Enter and a double click toggle full screen and never reach the program', async (page) => {
+test('F11, Alt+Enter and a double click toggle full screen; keys for it never reach the program, a click does', async (page) => {
   await page.setViewport(800, 600, 1);
   await load(page, '', { frameLog: true });
   await page.waitFor(`chronoluminax.textRows()[20].includes('Press any key')`, { what: 'the title screen', timeout: 20000 });
-  const full = () => page.evaluate('document.fullscreenElement !== null');
-  const toggles = [
-    ['F11', () => page.press('F11')],
-    ['Alt+Enter', () => page.press('Enter', { alt: true })],
-    ['a double click', () => page.doubleClick(400, 300)],
-  ];
-  for (const [name, toggle] of toggles) {
-    const before = await full();
+  const toggle_twice = async (name, toggle) => {
+    const before = await page.evaluate('document.fullscreenElement !== null');
     await toggle();
     await page.waitFor(`(document.fullscreenElement !== null) === ${!before}`, { what: `${name} to toggle full screen`, timeout: 3000 });
     await toggle();
     await page.waitFor(`(document.fullscreenElement !== null) === ${before}`, { what: `${name} to toggle full screen back`, timeout: 3000 });
-  }
-  // Every key so far went to the full screen: the title screen is still waiting.
+  };
+  await toggle_twice('F11', () => page.press('F11'));
+  await toggle_twice('Alt+Enter', () => page.press('Enter', { alt: true }));
+  // Both went to the full screen only: the title screen is still waiting for a key.
   await sleep(200);
   expect((await textOf(page))[20].includes('Press any key'), 'a full-screen key reached the program and left the title');
-  return 'each toggles on and off; the title screen stays';
+  // A click is a key (a tablet has no other): the double click's first click starts the clock.
+  await toggle_twice('a double click', () => page.doubleClick(400, 300));
+  await page.waitFor(`chronoluminax.textRows().every((row) => row.trim() === '')`, { what: 'the clock after a click' });
+  return 'each toggles on and off; F11 and Alt+Enter leave the title screen waiting, a click starts the clock';
 });
 
 // ---- run them ----

@@ -49,7 +49,7 @@ mergeInto(LibraryManager.library, {
     listening: false,
     resizeObserver: null,
     deviceSize: null,    // the canvas's size in device pixels, when the browser says it
-    clockOffset: 0,      // wall clock minus monotonic clock, in milliseconds
+    clockOffset: null,   // wall clock minus monotonic clock, in milliseconds
     lastRead: null,      // the local time of the last reading, for the frame log
     seq: 0,
 
@@ -67,14 +67,15 @@ mergeInto(LibraryManager.library, {
     },
 
     // ---- the time of day ----
-    // Milliseconds since the epoch, with the monotonic clock's fraction: the wall clock is
-    // read through the monotonic one so that readings are finer than a millisecond, and
-    // taken afresh when the two part (the system clock was set).
+    // Milliseconds since the epoch, finer than a millisecond: the monotonic clock from the
+    // instant the page began (performance.timeOrigin), taken afresh from the wall clock when
+    // the two part (the system clock was set, or the machine slept).
     wallNow: function() {
-      var mono = performance.now();
-      var wall = Date.now();
       var page = ClxPage;
-      if (Math.abs(mono + page.clockOffset - wall) > page.ClockSetTolerance) page.clockOffset = wall - mono;
+      var mono = performance.now();
+      var wall = Date.now();  // whole milliseconds, cut short
+      if (page.clockOffset === null) page.clockOffset = performance.timeOrigin || wall - mono;
+      if (Math.abs(mono + page.clockOffset - wall) > page.ClockSetTolerance) page.clockOffset = wall + 0.5 - mono;
       return mono + page.clockOffset;
     },
 
@@ -98,8 +99,9 @@ mergeInto(LibraryManager.library, {
       if (e.key in page.characters) return page.characters[e.key];
       if (e.key in page.scanCodes) return 256 + page.scanCodes[e.key];
       // Printable ASCII, as typed (shifted or not); with Ctrl or a system key it is a
-      // command of the browser, not a key of the clock.
-      if (e.key.length === 1 && !e.ctrlKey && !e.metaKey) {
+      // command of the browser, not a key of the clock, unless Ctrl is half of AltGr.
+      var altGraph = e.getModifierState && e.getModifierState('AltGraph');
+      if (e.key.length === 1 && (!e.ctrlKey || altGraph) && !e.metaKey) {
         var c = e.key.charCodeAt(0);
         if (c >= 32 && c <= 126) return c;
       }

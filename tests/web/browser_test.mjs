@@ -403,6 +403,7 @@ test('keys give the characters and PC scan codes of the window', async (page) =>
     [{ key: 'Delete' }, scan(83)],
     [{ key: 'Home', code: 'Numpad7' }, scan(71)],  // and without it moves as the cursor keys do
     // Nothing for the program: browser commands, modifiers alone, other scripts' letters.
+    [{ key: '@', ctrlKey: true, altKey: true, modifierAltGraph: true }, 64],  // AltGr, as Ctrl+Alt
     [{ key: 'r', ctrlKey: true }, -1], [{ key: 'c', metaKey: true }, -1], [{ key: 'Shift' }, -1],
     [{ key: 'Control' }, -1], [{ key: 'é' }, -1], [{ key: 'Dead' }, -1], [{ key: 'Unidentified' }, -1],
     [{ key: 'Clear', code: 'Numpad5' }, -1],

@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.  `make` builds the release program.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-.PHONY: all release run test bench fuzz fuzz-ci images package clean deps-build deps-test
+.PHONY: all release run test bench fuzz fuzz-ci images package clean deps-build deps-test deps-web web
 
 all: release
 
@@ -9,6 +9,9 @@ deps-build:
 
 deps-test:
 	@scripts/ensure-deps.sh test
+
+deps-web:
+	@scripts/ensure-deps.sh web
 
 release: deps-build
 	cmake --preset release >/dev/null
@@ -25,6 +28,10 @@ test: deps-test
 # The Debian package of the release build, build/release/chronoluminax_VERSION_ARCH.deb.
 package: release
 	cmake --build --preset release --target package
+
+# The clock in a web page: build/web/chronoluminax.html, one file to open or serve as it is.
+web: deps-web
+	JOBS=$(JOBS) scripts/build-web.sh
 
 bench: release
 	./build/release/clx_bench

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when run as root; otherwise names the
 # missing ones and the exact command that installs them, and lets the build go on with
-# what is there.  Usage: ensure-deps.sh build|test
+# what is there.  Usage: ensure-deps.sh build|test|web
 set -u
 # dpkg-dev (dpkg-shlibdeps) and file are what `make package` needs to build the .deb.
 want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev
   dpkg-dev file)
 # mandoc checks the manual page.
 want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev mandoc)
-want=("${want_build[@]}")
-[ "${1:-build}" = test ] && want+=("${want_test[@]}")
+# The web page: Emscripten builds it, Chromium runs its tests.
+want_web=(cmake make emscripten)
+want_browser=(chromium)
+case "${1:-build}" in
+  test) want=("${want_build[@]}" "${want_test[@]}" "${want_web[@]}" "${want_browser[@]}") ;;
+  web) want=("${want_web[@]}") ;;
+  *) want=("${want_build[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

@@ -1,0 +1,40 @@
+// What the page's address asks for: ?at=HH:MM[:SS] for the face at one moment, and
+// ?color=white|green|amber for the ink. Plain C++ with no browser in it, so that every rule
+// can be checked natively.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/screen.h"
+
+namespace clx {
+
+// The colour in which lit pixels are shown; unlit pixels are always black. The same three
+// phosphors as the window, with the same shades.
+enum class PageInk { White, Green, Amber };
+
+struct Rgb8 {
+    int r = 255;
+    int g = 255;
+    int b = 255;
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+// White ffffff, green 33ff66, amber ffb000.
+Rgb8 ink_rgb(PageInk ink);
+
+struct PageOptions {
+    PageInk ink = PageInk::White;
+    std::optional<LocalTime> at;  // ?at: the face as the clock starts at that time, and no run
+    std::string error;            // one line naming a bad value; empty when all is well
+};
+
+// The decoded values of the query's parameters, as the page found them (nullopt: absent).
+// "at" takes what --at takes: HH:MM or HH:MM:SS, 24-hour, a one-digit hour allowed
+// ("9:56"). "color" (or "colour") takes white, green or amber. A bad value sets `error` (a bad
+// colour is told before a bad time) and leaves every other field at its default.
+PageOptions page_options(std::optional<std::string_view> at, std::optional<std::string_view> color);
+
+}  // namespace clx

@@ -1,0 +1,159 @@
+#include "platform/web/web_platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+// The page side, in page_library.js.
+extern "C" {
+int clx_page_open(int red, int green, int blue);
+void clx_page_close();
+void clx_page_present(const std::uint8_t* pixels, const char* text, int x0, int y0, int x1, int y1);
+int clx_page_next_key();
+double clx_page_now(int* fields);
+void clx_page_wait(double deadlineMs, int wakeOnInput);
+void clx_page_pause(double ms);
+void clx_page_frame();
+}
+
+namespace clx {
+
+namespace {
+
+constexpr double NanosPerMilli = 1'000'000.0;
+// A key from the page: a character code, or this plus a PC scan code.
+constexpr int ScanKey = 256;
+
+// The smallest rectangle of pixels (corners included) outside which two pictures are the
+// same; x1 < x0 when they are the same everywhere.
+struct Changed {
+    int x0 = ScreenWidth;
+    int y0 = ScreenHeight;
+    int x1 = -1;
+    int y1 = -1;
+};
+
+Changed changed_pixels(const Surface& before, const Surface& after) {
+    Changed c;
+    for (int y = 0; y < ScreenHeight; ++y) {
+        const std::uint8_t* a = &before.pixels[static_cast<std::size_t>(y * ScreenWidth)];
+        const std::uint8_t* b = &after.pixels[static_cast<std::size_t>(y * ScreenWidth)];
+        if (std::memcmp(a, b, ScreenWidth) == 0) continue;
+        if (c.y1 < 0) c.y0 = y;
+        c.y1 = y;
+        int left = 0;
+        while (a[left] == b[left]) ++left;
+        int right = ScreenWidth - 1;
+        while (a[right] == b[right]) --right;
+        c.x0 = std::min(c.x0, left);
+        c.x1 = std::max(c.x1, right);
+    }
+    return c;
+}
+
+void open_page(PageInk ink) {
+    const Rgb8 rgb = ink_rgb(ink);
+    switch (clx_page_open(rgb.r, rgb.g, rgb.b)) {
+        case 0: return;
+        case 1: throw std::runtime_error("page: no canvas with the id \"screen\" to draw on");
+        default: throw std::runtime_error("page: the browser gives no 2D canvas to draw on");
+    }
+}
+
+class WebPlatform final : public Platform {
+public:
+    explicit WebPlatform(PageInk ink) : ink_(ink) {}
+    ~WebPlatform() override { close(); }
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+
+    void open(KeyBuffer& typeAhead) override {
+        open_page(ink_);
+        buffer_ = &typeAhead;
+        open_ = true;
+        havePicture_ = false;
+    }
+
+    void close() override {
+        if (!open_) return;
+        clx_page_close();
+        open_ = false;
+        buffer_ = nullptr;
+    }
+
+    // The page is drawn again only where the picture changed: the clock presents the same
+    // picture before every wait, and a flash of the colon changes 21 x 45 pixels.
+    void present(const Surface& surface) override {
+        if (!open_) return;
+        Changed c;
+        if (havePicture_) {
+            c = changed_pixels(shown_, surface);
+            if (c.x1 < 0 && surface.text == shown_.text) return;
+        } else {
+            c = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+        }
+        shown_ = surface;
+        havePicture_ = true;
+        clx_page_present(shown_.pixels.data(), shown_.text.data(), c.x0, c.y0, c.x1, c.y1);
+    }
+
+    void pump_input() override {
+        if (!open_) return;
+        for (int code = clx_page_next_key(); code >= 0; code = clx_page_next_key()) {
+            const KeyText key = code >= ScanKey ? KeyText::scan(static_cast<std::uint8_t>(code - ScanKey))
+                                                : KeyText::character(static_cast<char>(code));
+            buffer_->push(key);
+            keyArrived_ = true;
+        }
+    }
+
+    LocalTime now() override {
+        const double wallMs = clx_page_now(fields_.data());
+        LocalTime t;
+        t.hour = fields_[0];
+        t.minute = fields_[1];
+        t.second = fields_[2];
+        t.nanosecond = fields_[3];
+        t.hundredths = t.nanosecond / 10'000'000;
+        t.instant = static_cast<std::int64_t>(std::llround(wallMs * NanosPerMilli));
+        return t;
+    }
+
+    // The instant of a deadline is on the clock of LocalTime::instant: the wall clock.
+    void wait_until(Deadline deadline, bool wakeOnInput) override {
+        keyArrived_ = false;
+        pump_input();
+        if (wakeOnInput && keyArrived_) return;
+        clx_page_wait(static_cast<double>(deadline.instant) / NanosPerMilli, wakeOnInput ? 1 : 0);
+        pump_input();
+    }
+
+    void pause_for(std::int64_t nanoseconds) override {
+        clx_page_pause(static_cast<double>(nanoseconds) / NanosPerMilli);
+    }
+
+    void pace_frame() override { clx_page_frame(); }
+
+private:
+    PageInk ink_;
+    bool open_ = false;
+    bool havePicture_ = false;
+    bool keyArrived_ = false;
+    KeyBuffer* buffer_ = nullptr;
+    Surface shown_{};
+    std::array<int, 4> fields_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_web_platform(PageInk ink) { return std::make_unique<WebPlatform>(ink); }
+
+void show_on_page(const Surface& surface, PageInk ink) {
+    open_page(ink);
+    clx_page_present(surface.pixels.data(), surface.text.data(), 0, 0, ScreenWidth - 1, ScreenHeight - 1);
+}
+
+}  // namespace clx

@@ -1,0 +1,111 @@
+// The page's address: ?at and ?color values and the one-line messages for bad ones.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/web/page_options.h"
+
+namespace clx {
+namespace {
+
+using std::nullopt;
+
+struct AtCase {
+    std::string_view text;
+    std::optional<std::array<int, 3>> expected;  // hour, minute, second; nullopt: refused
+};
+
+TEST(PageOptions, AtTakesWhatTheCommandLineTakes) {
+    const std::vector<AtCase> cases{
+        {"00:00", std::array{0, 0, 0}},
+        {"10:58", std::array{10, 58, 0}},
+        {"23:59:59", std::array{23, 59, 59}},
+        {"12:34:56", std::array{12, 34, 56}},
+        {"9:56", std::array{9, 56, 0}},  // a one-digit hour, as people write the morning
+        {"9:56:07", std::array{9, 56, 7}},
+        {"24:00", nullopt},
+        {"12:60", nullopt},
+        {"12:34:60", nullopt},
+        {"", nullopt},
+        {"1234", nullopt},
+        {"12:3", nullopt},
+        {"12:34:5", nullopt},
+        {"123:45", nullopt},
+        {":12:34", nullopt},
+        {"+9:56", nullopt},
+        {" 9:56", nullopt},
+        {"09:56 ", nullopt},
+        {"12-34", nullopt},
+        {"12:34:56:00", nullopt},
+        {"1a:00", nullopt},
+        {"12:34.5", nullopt},
+    };
+    for (const AtCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        const PageOptions o = page_options(c.text, nullopt);
+        if (!c.expected) {
+            EXPECT_FALSE(o.at.has_value());
+            EXPECT_EQ(o.error, "bad time '" + std::string(c.text) +
+                                   "' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59");
+            continue;
+        }
+        ASSERT_TRUE(o.at.has_value()) << o.error;
+        EXPECT_EQ(o.error, "");
+        EXPECT_EQ((std::array{o.at->hour, o.at->minute, o.at->second}), *c.expected);
+        EXPECT_EQ(o.at->nanosecond, 0);
+        EXPECT_EQ(o.at->hundredths, 0);
+    }
+}
+
+TEST(PageOptions, ColorNamesThePhosphorsOfTheWindow) {
+    EXPECT_EQ(ink_rgb(page_options(nullopt, "white").ink), (Rgb8{0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(ink_rgb(page_options(nullopt, "green").ink), (Rgb8{0x33, 0xFF, 0x66}));
+    EXPECT_EQ(ink_rgb(page_options(nullopt, "amber").ink), (Rgb8{0xFF, 0xB0, 0x00}));
+    for (const std::string_view bad : {"", "Amber", "red", "amber ", "ffb000"}) {
+        SCOPED_TRACE(std::string(bad));
+        const PageOptions o = page_options(nullopt, bad);
+        EXPECT_EQ(o.error, "unknown colour '" + std::string(bad) + "' for ?color; use white, green or amber");
+        EXPECT_EQ(o.ink, PageInk::White);
+    }
+}
+
+TEST(PageOptions, NothingAskedIsTheRunningClockInWhite) {
+    const PageOptions o = page_options(nullopt, nullopt);
+    EXPECT_EQ(o.error, "");
+    EXPECT_FALSE(o.at.has_value());
+    EXPECT_EQ(o.ink, PageInk::White);
+}
+
+TEST(PageOptions, BothTogetherAndTheFirstFaultWins) {
+    const PageOptions both = page_options("7:05", "green");
+    EXPECT_EQ(both.error, "");
+    EXPECT_EQ(both.ink, PageInk::Green);
+    ASSERT_TRUE(both.at.has_value());
+    EXPECT_EQ(both.at->hour, 7);
+
+    // A bad value leaves nothing half set: no face time, the default ink.
+    const PageOptions badTime = page_options("25:00", "amber");
+    EXPECT_FALSE(badTime.at.has_value());
+    EXPECT_EQ(badTime.ink, PageInk::White);
+    EXPECT_NE(badTime.error.find("'25:00'"), std::string::npos);
+
+    const PageOptions both_bad = page_options("25:00", "pink");
+    EXPECT_NE(both_bad.error.find("'pink'"), std::string::npos);
+}
+
+TEST(PageOptions, MessagesStayOneShortLine) {
+    // Control characters are shown, not passed on; a long value is cut.
+    const PageOptions control = page_options(std::string_view("1\n:\x7f" "0", 5), nullopt);
+    EXPECT_EQ(control.error, "bad time '1\\x0a:\\x7f0' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59");
+
+    const std::string longValue(5000, 'x');
+    const PageOptions cut = page_options(nullopt, longValue);
+    EXPECT_EQ(cut.error, "unknown colour '" + std::string(40, 'x') + "...' for ?color; use white, green or amber");
+}
+
+}  // namespace
+}  // namespace clx

@@ -56,6 +56,8 @@ void run_phases(Screen& screen, ClockRecords& records, RunObserver* observer) {
 }  // namespace
 
 void draw_clock_start(Screen& screen, ClockRecords& records) {
+    // The face is drawn afresh for the time now, which answers any stop reported before.
+    (void)time_jumped(screen);
     clear_screen(screen);
     const ClockDigits digits = sample_time(screen, records.sample);
     records.face.digits = digits;
@@ -79,33 +81,42 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
                 stage = ClockStage::EvenCheck;
                 break;
 
+            // After every key poll: a program stopped and continued has a face that may be
+            // minutes old, and the minute watch would put it right only at the next turn of
+            // the minute; the cycle starts again at ClockStart, as after the quit prompt.
             case ClockStage::EvenCheck: {
                 const int second = sample_seconds(screen, records.sample);
                 if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                if (is_even_second(second)) flash_colon(screen, records.face.colonX, records.blinker);
                 stage = ClockStage::AwaitOdd;
+                if (time_jumped(screen)) {
+                    stage = ClockStage::ClockStart;
+                } else if (is_even_second(second)) {
+                    flash_colon(screen, records.face.colonX, records.blinker);
+                }
                 break;
             }
 
             case ClockStage::AwaitOdd:
+                stage = ClockStage::AwaitEven;
                 for (;;) {
                     const int second = sample_seconds(screen, records.sample);
                     if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                    if (!is_even_second(second)) break;
+                    if (time_jumped(screen)) stage = ClockStage::ClockStart;
+                    if (stage == ClockStage::ClockStart || !is_even_second(second)) break;
                     wait_for_change(screen);
                 }
-                flash_colon(screen, records.face.colonX, records.blinker);
-                stage = ClockStage::AwaitEven;
+                if (stage == ClockStage::AwaitEven) flash_colon(screen, records.face.colonX, records.blinker);
                 break;
 
             case ClockStage::AwaitEven:
+                stage = ClockStage::MinuteCheck;
                 for (;;) {
                     const int second = sample_seconds(screen, records.sample);
                     if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                    if (is_even_second(second)) break;
+                    if (time_jumped(screen)) stage = ClockStage::ClockStart;
+                    if (stage == ClockStage::ClockStart || is_even_second(second)) break;
                     wait_for_change(screen);
                 }
-                stage = ClockStage::MinuteCheck;
                 break;
 
             case ClockStage::MinuteCheck: {

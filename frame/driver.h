@@ -54,7 +54,9 @@ void run_program(Platform& platform, RunObserver* observer = nullptr);
 // The same run on a state that the caller has allocated.
 void run_program(ProgramState& state, RunObserver* observer = nullptr);
 
-// The clock cycle from ClockStart; returns when ESC has been read on the clock.
+// The clock cycle from ClockStart; returns when ESC has been read on the clock. When the
+// platform reports that the program was stopped and continued (time_jumped), the cycle goes
+// back to ClockStart at its next key poll, so the face is right at once.
 void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer = nullptr);
 
 // The drawing of ClockStart: clear the screen, sample the time into the sample and the face,

@@ -267,7 +267,13 @@ bool TerminalPlatform::service_signals() {
     if (!rawSet_ || closed_) return false;
     bool takenAgain = false;
     if (posix::take_stop()) takenAgain = suspend();
-    if (posix::take_continue()) takenAgain = resume();
+    if (posix::take_continue()) {
+        takenAgain = resume();
+    } else if (away_ && ::tcgetpgrp(options_.inputFd) == ::getpgrp()) {
+        // fg of a job that runs in the background sends no signal: the clock sees it here,
+        // at its next wake-up.
+        takenAgain = resume();
+    }
     if (posix::take_resize() && !away_) {
         take_size();
         // The new size is drawn at once, even in the middle of a wait.

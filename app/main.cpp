@@ -1,8 +1,10 @@
 // chronoluminax: reads the command line, picks where the clock is shown and runs it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -93,6 +95,17 @@ std::string one_line(std::string text) {
         if (c == '\n' || c == '\r') c = ' ';
     }
     return text;
+}
+
+// Writes text on standard output; output that cannot be written (a full disk) is one line
+// and status 1.
+int print_out(std::string_view text) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::cerr << "chronoluminax: cannot write to standard output: " << std::strerror(error) << std::endl;
+    return StatusFailure;
 }
 
 struct Chosen {
@@ -204,12 +217,8 @@ int main(int argc, char** argv) {
         }
         const Options& options = std::get<Options>(parsed);
         switch (options.action) {
-            case Action::Help:
-                std::cout << usage_text() << std::flush;
-                return std::cout ? 0 : StatusFailure;
-            case Action::Version:
-                std::cout << "chronoluminax " CLX_VERSION << std::endl;
-                return std::cout ? 0 : StatusFailure;
+            case Action::Help: return print_out(usage_text());
+            case Action::Version: return print_out("chronoluminax " CLX_VERSION "\n");
             case Action::Snapshot:
                 return run_snapshot(options.snapshotPath, options.snapshotTime, std::cerr);
             case Action::Run:

@@ -68,13 +68,15 @@ extern "C" void on_signal(int sig, siginfo_t* info, void*) {
     errno = saved;
 }
 
-// Takes sig unless it is ignored already, which would have kept it from ending the process
-// (SIGWINCH and SIGCONT are ignored by default and are always taken).
-void catch_signal(int sig, bool evenIfIgnored) {
+// Takes sig where it has its default action, the one that would end (or stop) the process:
+// one that is ignored (nohup) or handled already (a profiler's SIGPROF) is left as it is.
+// SIGWINCH and SIGCONT, which end nothing, are always taken.
+void catch_signal(int sig, bool always) {
     if (!in_range(sig) || caught[static_cast<std::size_t>(sig)]) return;
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) != 0) return;
-    if (!evenIfIgnored && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN) return;
+    const bool byDefault = (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL;
+    if (!always && !byDefault) return;
     struct sigaction sa {};
     sa.sa_sigaction = on_signal;
     sigemptyset(&sa.sa_mask);

@@ -8,8 +8,10 @@
 //    and SIGPIPE and SIGXFSZ when another process sends them (the program's own write to a
 //    closed pipe or past the file size limit is not a signal to end: the write fails with
 //    EPIPE or EFBIG and the writer reports it). They end the run as "yes" at the quit prompt
-//    does. A signal that was ignored when the handlers were installed (nohup, a background
-//    job of a shell without job control) stays ignored: it would not have ended the process.
+//    does. Only a signal with its default action is taken: one that was ignored when the
+//    handlers were installed (nohup, a background job of a shell without job control) would
+//    not have ended the process and stays ignored, and one that something else handles
+//    already (a profiler's SIGPROF) stays with it.
 //  - SIGWINCH: the terminal's size changed.
 //  - SIGCONT: the process was continued after a stop.
 //  - SIGTSTP, where the caller asks for it (the terminal, which must put the terminal back

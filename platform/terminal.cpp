@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <span>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -147,6 +147,23 @@ TEST_F(Signals, ASignalIgnoredByWhoeverStartedTheProgramStaysIgnored) {
     ::signal(SIGINT, SIG_DFL);
 }
 
+extern "C" void someone_elses_handler(int) {}
+
+TEST_F(Signals, ASignalHandledBySomethingElseStaysWithIt) {
+    posix::restore_signal_handlers();
+    struct sigaction theirs {};
+    theirs.sa_handler = someone_elses_handler;
+    sigemptyset(&theirs.sa_mask);
+    ASSERT_EQ(::sigaction(SIGPROF, &theirs, nullptr), 0);
+    posix::install_signal_handlers();
+    ASSERT_EQ(::raise(SIGPROF), 0);
+    EXPECT_EQ(posix::pending_termination(), 0);
+    struct sigaction now {};
+    ::sigaction(SIGPROF, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, someone_elses_handler);
+    ::signal(SIGPROF, SIG_DFL);
+}
+
 TEST_F(Signals, ASignalBlockedByWhoeverStartedTheProgramArrives) {
     posix::restore_signal_handlers();
     sigset_t one;

@@ -47,9 +47,11 @@ constexpr std::string_view Usage =
     "                      1-9 flash it for 1-9 tenths of a second each second\n"
     "  quit prompt         Y, y or Enter quit; N, n or ESC return to the clock\n"
     "\n"
-    "Exit status: 0 when the clock was ended by the user or by SIGINT, SIGTERM or\n"
-    "SIGHUP; 1 on a failure (no display, a file that cannot be written); 2 on a\n"
-    "usage error; 5 or 201 on a fatal run-time error of the screen services.\n";
+    "Exit status: 0 when the run ended as asked (by the user, the window or the\n"
+    "terminal closing, or a signal such as SIGINT, SIGTERM or SIGHUP); 1 on a\n"
+    "failure, said in one line (no display, a --record directory or a file that\n"
+    "cannot be used or written); 2 on a usage error; 5 or 201 on a fatal run-time\n"
+    "error of the screen services.\n";
 
 constexpr std::string_view TryHelp = "Try 'chronoluminax --help' for more information.\n";
 

@@ -2,7 +2,10 @@
 // or as binary PBM (P4).
 #include "app/image_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -41,29 +44,89 @@ void check_bitmap(const Bitmap& bitmap, const std::string& path) {
         fail(CannotWrite, path, "the picture's pixels do not match its size");
 }
 
-File open_for_writing(const std::string& path) {
-    errno = 0;
-    File file{std::fopen(path.c_str(), "wb")};
-    if (!file) fail_errno(CannotWrite, path, errno != 0 ? errno : EIO);
-    return file;
-}
+// A picture on its way to a file. A new file, or one that replaces a regular file, is written
+// under a temporary name in the same folder and renamed to its own name once it is complete:
+// nobody ever sees half a picture under the name, and a failure (a full disk) leaves nothing
+// behind. Anything else already there under the name (a device such as /dev/full, a pipe)
+// cannot be replaced and keeps no half file, so it is written in place.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : path_(path) {
+        struct stat st {};
+        const bool inPlace = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        if (inPlace) {
+            errno = 0;
+            file_.reset(std::fopen(path.c_str(), "wb"));
+            if (!file_) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
+            return;
+        }
+        open_temporary();
+    }
+    ~OutputFile() {
+        if (file_) std::fclose(file_.release());
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    [[nodiscard]] std::FILE* get() const { return file_.get(); }
+
+    // Flushes and closes, so that a full disk is reported instead of a short file, then gives
+    // the file its name.
+    void finish() {
+        errno = 0;
+        const bool bad = std::ferror(file_.get()) != 0 || std::fflush(file_.get()) != 0;
+        const int flushError = errno;
+        errno = 0;
+        const int closed = std::fclose(file_.release());
+        if (bad) fail_errno(CannotWrite, path_, flushError != 0 ? flushError : EIO);
+        if (closed != 0) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
+        if (temp_.empty()) return;
+        if (::rename(temp_.c_str(), path_.c_str()) != 0) fail_errno(CannotWrite, path_, errno);
+        temp_.clear();
+    }
+
+private:
+    // ".NAME.tmp-PID-N" beside the file; the name is cut short where it would make the
+    // temporary name too long for the folder.
+    void open_temporary() {
+        const std::size_t slash = path_.rfind('/');
+        const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        constexpr std::size_t KeptName = 200;
+        const std::string stem = path_.substr(0, nameStart) + "." +
+                                 path_.substr(nameStart, KeptName) + ".tmp-" + std::to_string(::getpid()) + "-";
+        for (int attempt = 0;; ++attempt) {
+            temp_ = stem + std::to_string(attempt);
+            const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                file_.reset(::fdopen(fd, "wb"));
+                if (file_) return;
+                const int error = errno;
+                ::close(fd);
+                discard_and_fail(error);
+            }
+            const int error = errno;
+            if (error == EEXIST && attempt < 100) continue;
+            temp_.clear();  // nothing was created
+            fail_errno(CannotWrite, path_, error);
+        }
+    }
+    [[noreturn]] void discard_and_fail(int error) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        fail_errno(CannotWrite, path_, error);
+    }
+
+    const std::string& path_;
+    std::string temp_;  // the temporary name while it holds the picture; empty when in place
+    File file_;
+};
 
 // Flushes, so that a full disk is reported instead of a short stream; the stream stays open.
 void flush_written(std::FILE* file, const std::string& name) {
     errno = 0;
     const bool bad = std::ferror(file) != 0 || std::fflush(file) != 0;
     if (bad) fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
-}
-
-// Flushes and closes, so that a full disk is reported instead of a short file.
-void finish_writing(File file, const std::string& path) {
-    errno = 0;
-    const bool bad = std::ferror(file.get()) != 0 || std::fflush(file.get()) != 0;
-    const int flushError = errno;
-    errno = 0;
-    const int closed = std::fclose(file.release());
-    if (bad) fail_errno(CannotWrite, path, flushError != 0 ? flushError : EIO);
-    if (closed != 0) fail_errno(CannotWrite, path, errno != 0 ? errno : EIO);
 }
 
 File open_for_reading(const std::string& path) {
@@ -225,16 +288,16 @@ std::string_view image_format_name(ImageFormat format) { return format == ImageF
 
 void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink, Rgb paper) {
     check_bitmap(bitmap, path);
-    File file = open_for_writing(path);
+    OutputFile file(path);
     put_png(file.get(), path, bitmap, ink, paper);
-    finish_writing(std::move(file), path);
+    file.finish();
 }
 
 void write_pbm(const std::string& path, const Bitmap& bitmap) {
     check_bitmap(bitmap, path);
-    File file = open_for_writing(path);
+    OutputFile file(path);
     put_pbm(file.get(), path, bitmap);
-    finish_writing(std::move(file), path);
+    file.finish();
 }
 
 void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format) {

@@ -37,6 +37,9 @@ std::optional<ImageFormat> image_format_of(std::string_view path);
 std::string_view image_format_name(ImageFormat format);
 
 // Each throws std::runtime_error naming the file and the reason when it cannot be written.
+// The picture is written under a temporary name beside the file and renamed to the file's
+// name once complete, so a failure leaves no partial file (and no temporary one) behind; a
+// device or pipe already under the name (/dev/stdout) is written in place.
 void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink = {255, 255, 255},
                Rgb paper = {0, 0, 0});
 void write_pbm(const std::string& path, const Bitmap& bitmap);

@@ -1,8 +1,10 @@
 // chronoluminax: reads the command line, picks where the clock is shown and runs it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -34,7 +36,7 @@ constexpr int StatusUsage = 2;
 
 // The last resort: a crash or std::terminate must not leave the terminal in raw mode or on
 // the alternate screen. The previous handler (the default, or a sanitizer's) then runs.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 struct sigaction previousCrashAction[std::size(CrashSignals)];
 
 extern "C" void on_crash(int sig, siginfo_t* info, void*) {
@@ -43,8 +45,10 @@ extern "C" void on_crash(int sig, siginfo_t* info, void*) {
         if (CrashSignals[i] == sig) ::sigaction(sig, &previousCrashAction[i], nullptr);
     }
     // A fault returns to the faulting instruction and meets the previous handler there; a
-    // signal sent by a process, or an abort, is raised again.
-    if (sig == SIGABRT || info == nullptr || info->si_code <= 0) ::raise(sig);
+    // signal sent by a process, an abort, a trap or a refused system call (both of which
+    // return past the instruction) is raised again.
+    const bool refaults = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (!refaults || info == nullptr || info->si_code <= 0) ::raise(sig);
 }
 
 void install_last_resort() {
@@ -74,6 +78,25 @@ struct ClosePlatform {
 };
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+// A message on one line, whatever a file or directory name in it holds.
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+// Writes text on standard output; output that cannot be written (a full disk) is one line
+// and status 1.
+int print_out(std::string_view text) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::cerr << "chronoluminax: cannot write to standard output: " << std::strerror(error) << std::endl;
+    return StatusFailure;
+}
 
 struct Chosen {
     std::unique_ptr<Platform> platform;
@@ -116,6 +139,17 @@ Chosen choose_platform(const Options& options) {
     return {nullptr, "no backend"};
 }
 
+// Exit statuses, one rule for every way a run ends (README "Exit status", the manual page):
+//   0  the run ended as asked: by the user, the window or terminal closing, an ending signal
+//      (platform/signals.h), or --help, --version, --snapshot done;
+//   1  the machine refused something the run needs, said in one line "chronoluminax: ...":
+//      nowhere to show the clock, a --record directory that cannot be used, a frame or
+//      snapshot that cannot be written, output that cannot be written;
+//   2  a usage error: one line naming the fault, then the usage;
+//   5, 201  a fatal run-time error of the screen services, reported as "Error 5 at pgm-ctr:
+//      1001" after the display is restored; a display or terminal that cannot be opened is
+//      error 5 at place 1001, its reason on the line before.
+// A crash restores the terminal and ends by its own signal.
 int run(const Options& options) {
     Chosen chosen = choose_platform(options);
     if (!chosen.platform) {
@@ -127,7 +161,13 @@ int run(const Options& options) {
         RecorderOptions r;
         r.directory = *options.recordDir;
         r.ink = phosphor_rgb(options.colour);
-        platform = make_recording_platform(std::move(platform), r);
+        // Before anything is opened: a directory that cannot be used is said in one line.
+        try {
+            platform = make_recording_platform(std::move(platform), r);
+        } catch (const std::exception& e) {
+            std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
+            return StatusFailure;
+        }
     }
     ClosePlatform guard{platform.get()};
     try {
@@ -138,9 +178,13 @@ int run(const Options& options) {
         if (!e.detail.empty()) std::cerr << "chronoluminax: " << e.detail << '\n';
         std::cerr << e.report() << std::endl;
         return e.code != 0 ? e.code : StatusFailure;
+    } catch (const EndRequest&) {
+        // An ending met while the run was already ending: the first one counts.
+        platform->close();
+        return 0;
     } catch (const std::exception& e) {
         platform->close();
-        std::cerr << "chronoluminax: " << e.what() << std::endl;
+        std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
         return StatusFailure;
     } catch (...) {
         platform->close();
@@ -163,12 +207,8 @@ int main(int argc, char** argv) {
         }
         const Options& options = std::get<Options>(parsed);
         switch (options.action) {
-            case Action::Help:
-                std::cout << usage_text() << std::flush;
-                return std::cout ? 0 : StatusFailure;
-            case Action::Version:
-                std::cout << "chronoluminax " CLX_VERSION << std::endl;
-                return std::cout ? 0 : StatusFailure;
+            case Action::Help: return print_out(usage_text());
+            case Action::Version: return print_out("chronoluminax " CLX_VERSION "\n");
             case Action::Snapshot:
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
                                      options.settings},

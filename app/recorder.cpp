@@ -1,5 +1,6 @@
 #include "app/recorder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +18,56 @@ namespace clx {
 
 namespace {
 
+// The directory as the user wrote it, in quotes, control characters shown as \xHH: the
+// message stays one line.
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            constexpr char Hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += Hex[u >> 4];
+            out += Hex[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+[[noreturn]] void cannot_record(const std::string& directory, const std::string& reason) {
+    throw std::runtime_error("cannot record into " + quoted(directory) + ": " + reason);
+}
+
+// Makes the directory where it is missing and shows that a file can be made in it, before the
+// display is taken over: a directory that cannot be used is said at once, in one line.
+void prepare_directory(const std::string& directory) {
+    if (directory.empty()) cannot_record(directory, "no directory named");
+    const std::filesystem::path dir(directory);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(dir, ec);
+    if (exists && !std::filesystem::is_directory(dir, ec)) cannot_record(directory, "not a directory");
+    if (!exists) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec) cannot_record(directory, ec.message());
+    }
+    // Permissions alone do not tell (root writes anywhere but on a read-only file system):
+    // a file is made and removed again.
+    const std::string probe =
+        (dir / (".chronoluminax-probe-" + std::to_string(::getpid()))).string();
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) cannot_record(directory, std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
 class RecordingPlatform : public Platform {
 public:
     RecordingPlatform(std::unique_ptr<Platform> inner, const RecorderOptions& options)
         : inner_(std::move(inner)), options_(options), last_(std::make_unique<Pixels>()) {}
 
-    void open(KeyBuffer& typeAhead) override {
-        make_directory();
-        inner_->open(typeAhead);
-    }
+    void open(KeyBuffer& typeAhead) override { inner_->open(typeAhead); }
     void close() override { inner_->close(); }
 
     void present(const Surface& surface) override {
@@ -61,28 +103,10 @@ public:
         inner_->pause_until(end);
     }
     void pace_frame() override { inner_->pace_frame(); }
+    bool take_time_jump() override { return inner_->take_time_jump(); }
 
 private:
     using Pixels = decltype(Surface::pixels);
-
-    void make_directory() {
-        const std::filesystem::path dir(options_.directory);
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec) {
-            throw std::runtime_error("cannot create the recording directory " + options_.directory +
-                                     ": " + ec.message());
-        }
-        if (!std::filesystem::is_directory(dir, ec)) {
-            throw std::runtime_error("cannot record into " + options_.directory +
-                                     ": not a directory");
-        }
-        // Say so now rather than after the display has been taken over.
-        if (::access(options_.directory.c_str(), W_OK | X_OK) != 0) {
-            throw std::runtime_error("cannot record into " + options_.directory + ": " +
-                                     std::strerror(errno));
-        }
-    }
 
     std::unique_ptr<Platform> inner_;
     RecorderOptions options_;
@@ -102,6 +126,7 @@ std::string frame_file_name(long number, const LocalTime& time) {
 
 std::unique_ptr<Platform> make_recording_platform(std::unique_ptr<Platform> inner,
                                                   const RecorderOptions& options) {
+    prepare_directory(options.directory);
     return std::make_unique<RecordingPlatform>(std::move(inner), options);
 }
 

@@ -25,9 +25,11 @@ struct RecorderOptions {
     Rgb paper{0, 0, 0};                   // colour 0
 };
 
-// Wraps inner. open() creates the directory (or throws std::runtime_error naming it and the
-// reason) before it opens inner; a frame that cannot be written throws std::runtime_error
-// naming the file and the reason.
+// Wraps inner. Creates the directory where it is missing and makes sure a file can be made
+// in it, before anything is opened, or throws std::runtime_error "cannot record into 'DIR':
+// REASON" (an empty name, a file, a read-only file system, a name too long). A frame that
+// cannot be written throws std::runtime_error naming the file and the reason; frames are
+// written whole or not at all (see write_png).
 std::unique_ptr<Platform> make_recording_platform(std::unique_ptr<Platform> inner,
                                                   const RecorderOptions& options);
 

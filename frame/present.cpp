@@ -99,4 +99,6 @@ void present_build_frame(Screen& screen) {
     screen.platform.pace_frame();
 }
 
+bool time_jumped(Screen& screen) { return screen.platform.take_time_jump(); }
+
 }  // namespace clx

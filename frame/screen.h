@@ -140,6 +140,10 @@ public:
     // Called after each frame of the start-up build has been presented; real displays wait
     // for their next refresh here, tests and snapshots return at once.
     virtual void pace_frame() {}
+    // True once after the program was stopped and continued (job control): the time of day
+    // went on while nothing ran, so what the clock last drew may be minutes old. A wait in
+    // progress returns when it happens. Never waits.
+    virtual bool take_time_jump() { return false; }
 };
 
 // The time text of read_time: "hh:mm:ss" and a terminating zero, fixed size.
@@ -213,6 +217,9 @@ std::int64_t hold_length(std::int64_t passes);
 std::int64_t next_rounded_change(const LocalTime& reading);
 // One frame of the start-up build: present and let the platform pace it.
 void present_build_frame(Screen& screen);
+// True once after the platform reported that the program was stopped and continued: the
+// clock must be drawn afresh for the time of day now.
+bool time_jumped(Screen& screen);
 
 // The 8 x 8 character set: row r of character ch (32-126), bit 7 the leftmost pixel.
 // Characters outside 32-126 draw as a blank cell.

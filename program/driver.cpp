@@ -71,6 +71,8 @@ ClockStage sleep_through_quiet_seconds(Screen& screen, ClockRecords& records, st
         screen.awaitedChange = update;
         screen.hasAwaitedChange = true;
         wait_for_key_or(screen, Deadline{update});
+        // A stop and continue: the face may be minutes old, and the cycle starts afresh.
+        if (time_jumped(screen)) return ClockStage::ClockStart;
         const int now = sample_seconds(screen, records.sample);
         const LocalTime reading = screen.lastReading;
         // A clock set back gives no seconds to count: only the one now read.
@@ -138,6 +140,8 @@ void run_phases(Screen& screen, ClockRecords& records, RunObserver* observer) {
 }  // namespace
 
 void draw_clock_start(Screen& screen, ClockRecords& records) {
+    // The face is drawn afresh for the time now, which answers any stop reported before.
+    (void)time_jumped(screen);
     clear_screen(screen);
     const ClockDigits digits = sample_time(screen, records.sample, records.settings.hourDial);
     records.face.digits = digits;
@@ -156,8 +160,6 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
     // Whether the colon is on the screen: drawn with the face, then left by each flash as its
     // mode says.
     bool colonLit = false;
-    // Between two polls of a waiting state: the wait for the next change, or with a solid colon
-    // on show the sleep through the quiet seconds, which may move the cycle to another state.
     // With a solid colon on show a flash changes nothing on the screen. The poll before it has
     // just taken in what input there was; with no key waiting the cycle sleeps through the quiet
     // seconds from here, and with keys waiting it holds as always (the keys wait through it).
@@ -189,10 +191,17 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
                 stage = ClockStage::EvenCheck;
                 break;
 
+            // After every key poll: a program stopped and continued has a face that may be
+            // minutes old, and the minute watch would put it right only at the next turn of
+            // the minute; the cycle starts again at ClockStart, as after the quit prompt.
             case ClockStage::EvenCheck: {
                 const int second = sample_seconds(screen, records.sample);
                 if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                stage = is_even_second(second) ? flash(ClockStage::AwaitOdd) : ClockStage::AwaitOdd;
+                if (time_jumped(screen)) {
+                    stage = ClockStage::ClockStart;
+                } else {
+                    stage = is_even_second(second) ? flash(ClockStage::AwaitOdd) : ClockStage::AwaitOdd;
+                }
                 break;
             }
 
@@ -200,6 +209,10 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
                 for (;;) {
                     const int second = sample_seconds(screen, records.sample);
                     if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
+                    if (time_jumped(screen)) {
+                        stage = ClockStage::ClockStart;
+                        break;
+                    }
                     if (!is_even_second(second)) {
                         stage = flash(ClockStage::AwaitEven);
                         break;
@@ -213,6 +226,10 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
                 for (;;) {
                     const int second = sample_seconds(screen, records.sample);
                     if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
+                    if (time_jumped(screen)) {
+                        stage = ClockStage::ClockStart;
+                        break;
+                    }
                     if (is_even_second(second)) {
                         stage = ClockStage::MinuteCheck;
                         break;

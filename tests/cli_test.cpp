@@ -1,12 +1,19 @@
 // The command line: argument vectors and the options or the one-line errors they give.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
 #include "app/recorder.h"
+#include "support/null_platform.h"
 
 namespace clx {
 namespace {
@@ -262,6 +269,48 @@ TEST(Recorder, FrameNamesCarryNumberAndTimeAndSortInOrder) {
     EXPECT_EQ(frame_file_name(1, clock_time(0, 0, 0)), "frame-000001-00.00.00.000.png");
     // The number leads, so a run across midnight still sorts in the order of its frames.
     EXPECT_LT(frame_file_name(9, clock_time(23, 59, 59)), frame_file_name(10, clock_time(0, 0, 0)));
+}
+
+TEST(Recorder, ADirectoryThatCannotBeUsedIsRefusedInOneLineWhenTheRecorderIsMade) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("clx_record_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    { std::ofstream(root / "a-file") << "x"; }
+    const std::string file = (root / "a-file").string();
+    const std::string longName = (root / std::string(300, 'x')).string();
+    struct Case {
+        std::string directory;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"", "cannot record into '': no directory named"},
+        {file, "cannot record into '" + file + "': not a directory"},
+        {file + "/frames", "cannot record into '" + file + "/frames': Not a directory"},
+        {longName, "cannot record into '" + longName + "': File name too long"},
+        {file + "\nx", "cannot record into '" + file + "\\x0ax': not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory);
+        // A name with a line end in it names no file here; make one to be refused as a file.
+        if (c.directory.find('\n') != std::string::npos) std::ofstream(c.directory) << "x";
+        RecorderOptions o;
+        o.directory = c.directory;
+        try {
+            (void)make_recording_platform(std::make_unique<testing::NullPlatform>(), o);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // Missing directories are made, parents too, and nothing is left in them.
+    const fs::path fresh = root / "new" / "frames";
+    RecorderOptions o;
+    o.directory = fresh.string();
+    EXPECT_NO_THROW((void)make_recording_platform(std::make_unique<testing::NullPlatform>(), o));
+    EXPECT_TRUE(fs::is_directory(fresh));
+    EXPECT_TRUE(fs::is_empty(fresh));
+    fs::remove_all(root);
 }
 
 }  // namespace

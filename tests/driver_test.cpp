@@ -673,6 +673,27 @@ TEST(ColonCommands, TheTwentyFourHourDialHoldsAcrossMidnightAndTheQuitPrompt) {
     EXPECT_EQ(faces, (std::vector<std::string>{"23:59", "0:00"}));
 }
 
+TEST(StopAndContinue, OnTheTitleOrThePromptTheClockStartsOnceWithTheFaceOfItsMoment) {
+    // Stopped for four minutes on the title and again at the quit prompt; the screens show no
+    // time, and the clock started after each shows the time then, drawn once.
+    Scenario run(Sim::time_of_day(3, 47, 50));
+    run.platform.stop_at(at_ms(700), 4 * 60 * S);
+    run.platform.type_at(at_ms(241500), ch('a'));
+    run.platform.type_at(at_ms(243200), ch(Esc));
+    run.platform.stop_at(at_ms(243600), 3 * 60 * S);
+    run.platform.type_at(at_ms(424000), ch('n'));
+    run.platform.end_at(at_ms(426000));
+    run.run();
+    EXPECT_EQ(describe(run.kind_order()), "build title clock prompt clock blank");
+    const auto starts = run.moments_of(RunMoment::ClockStarted);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0]->elapsed, at_ms(241500));
+    EXPECT_EQ(dial_text(rounded(starts[0]->wall)), "3:51");
+    EXPECT_EQ(starts[1]->elapsed, at_ms(424000));
+    EXPECT_EQ(dial_text(rounded(starts[1]->wall)), "3:54");
+    for (const Moment* m : starts) EXPECT_TRUE(m->faceIsFresh);
+}
+
 // ---- layouts and minute updates ----
 
 struct LayoutCase {

@@ -1,6 +1,10 @@
 // Image files: the surface and DigitImages as PNG and PBM, back again, and the errors.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <array>
 #include <cstdio>
@@ -235,6 +239,78 @@ TEST_F(ImageFile, UnwritablePathNamesTheFileAndTheReason) {
             EXPECT_EQ(std::string(e.what()), "cannot write /dev/full: No space left on device");
         }
     }
+}
+
+// The names in the test's directory, hidden ones included.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes fail with EFBIG past `bytes` while it lives, as on a disk that is full.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+        rlimit small = before_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(ImageFile, AFailedWriteLeavesNoFileAndAnOldFileWhole) {
+    const Bitmap first = to_bitmap(patterned_surface());
+    Bitmap second = first;
+    for (std::uint8_t& p : second.pixels) p ^= 1;
+    for (const char* name : {"face.png", "face.pbm"}) {
+        SCOPED_TRACE(name);
+        const std::string file = path(name);
+        // Nothing there yet: nothing is left behind.
+        {
+            FileSizeLimit full(100);
+            try {
+                write_bitmap(file, first);
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "cannot write " + file + ": File too large");
+            }
+        }
+        EXPECT_TRUE(names_in(dir).empty()) << names_in(dir).front();
+        // A picture there already: it stays whole when its replacement fails.
+        write_bitmap(file, first);
+        const std::vector<std::uint8_t> before = file_bytes(file);
+        {
+            FileSizeLimit full(before.size() / 2);
+            EXPECT_THROW(write_bitmap(file, second), std::runtime_error);
+        }
+        EXPECT_EQ(file_bytes(file), before);
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{name});
+        // And it is replaced when the write succeeds.
+        write_bitmap(file, second);
+        expect_same(std::string(name).ends_with(".pbm") ? read_pbm(file) : read_png(file), second);
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{name});
+        fs::remove(file);
+    }
+}
+
+TEST_F(ImageFile, ADeviceIsWrittenInPlaceNotReplaced) {
+    if (!fs::is_character_file("/dev/null")) GTEST_SKIP() << "no /dev/null";
+    write_png("/dev/null", to_bitmap(patterned_surface()));
+    write_pbm("/dev/null", to_bitmap(patterned_surface()));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(ImageFile, AnEmptyPictureIsNotWritten) {

@@ -1,6 +1,7 @@
 // Strange time on the simulated platform: the system clock set back and forward while the
-// clock runs, daylight-saving time and time-zone changes (the local time moves, the instant
-// runs on), a leap second, midnight, and a time source whose fields fail and then recover.
+// clock runs, the program stopped and continued (job control), daylight-saving time and
+// time-zone changes (the local time moves, the instant runs on), a leap second, midnight, and
+// a time source whose fields fail and then recover.
 //
 // Every presented frame of the clock is checked: the face box holds exactly the face of the
 // digits on show (whatever the colon's phase), the colon area holds exactly the colon or
@@ -54,6 +55,7 @@ public:
     void at(RunMoment what, const Screen& screen, const ClockRecords& records) override {
         screen_ = &screen;
         records_ = &records;
+        if (what == RunMoment::ClockStarted) starts.push_back(platform_.elapsed());
         if (what == RunMoment::ClockStarted || what == RunMoment::MinuteUpdated) inClock_ = true;
         if (what == RunMoment::QuitAsked || what == RunMoment::Finished) inClock_ = false;
         if (what == RunMoment::MinuteUpdated) {
@@ -132,6 +134,7 @@ public:
     }
 
     long frames = 0;
+    std::vector<std::int64_t> starts;
     std::vector<std::int64_t> flashes;
     std::vector<std::int64_t> updates;
     std::vector<ClockDigits> digits_at_update;
@@ -242,6 +245,65 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{"BackOneSecond", Sim::time_of_day(11, 59, 59), 900 * MS, -S},
         JumpCase{"ToJustBeforeMidnight", Sim::time_of_day(13, 0, 0), 3 * S, Sim::time_of_day(10, 59, 56, 500)},
         JumpCase{"BackAWeek", Sim::time_of_day(0, 0, 30), 40 * S, -7 * Sim::Day + 7 * Minute}),
+    CaseName{});
+
+// ---- the program stopped and continued ----
+
+struct StopCase {
+    const char* name;
+    std::int64_t start;   // time of day at elapsed 0
+    std::int64_t at;      // elapsed time of the stop
+    std::int64_t length;  // how long the program stays stopped
+};
+
+class StopContinueTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopContinueTest, TheFaceIsRightAtOnceWhenContinued) {
+    const StopCase& c = GetParam();
+    ClockRun run(c.start);
+    run.platform->stop_at(c.at, c.length);
+    const std::int64_t back = c.at + c.length;
+    const std::int64_t end = back + 2 * Minute + 10 * S;
+    run.go(end);
+    const FaceWatch& w = *run.watch;
+
+    EXPECT_TRUE(run.platform->ended_by_request());
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    // Not one frame shows a face behind the time, not even the first after the continue
+    // (without a fresh start the minute watch would mend it only at the next turn of the
+    // minute, up to a minute later).
+    EXPECT_EQ(w.longestWrong, 0);
+    EXPECT_FALSE(w.wrongAtEnd);
+    // The clock starts afresh at the continue, once.
+    ASSERT_EQ(w.starts.size(), 2U);
+    EXPECT_EQ(w.starts[1], back);
+    // After it, one minute update for each turn of the minute (read_time turns it half a
+    // second early), none doubled by the watch armed before the stop.
+    const std::int64_t backOfDay = c.start + back;
+    const std::int64_t firstTurn = (backOfDay + S / 2) / Minute * Minute + Minute - S / 2;
+    long turns = 0;
+    for (std::int64_t t = firstTurn; t < c.start + end; t += Minute) ++turns;
+    const auto after = std::count_if(w.updates.begin(), w.updates.end(), [&](std::int64_t t) { return t > back; });
+    EXPECT_EQ(after, turns);
+    // The colon flashes on from the continue: the first flash at once, then every second.
+    ASSERT_FALSE(w.flashes.empty());
+    EXPECT_EQ(w.flashes_between(back, back + 1), 1);
+    EXPECT_LE(w.longest_flash_gap(back, end - S), S);
+    EXPECT_EQ(run.platform->take_time_jump(), false);  // told once, and taken
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopContinueTest,
+    ::testing::Values(
+        StopCase{"FiveMinutesWhileWaiting", Sim::time_of_day(3, 47, 20), 5 * S + 200 * MS, 5 * Minute},
+        StopCase{"HoursDuringAHold", Sim::time_of_day(4, 4, 4), 10 * S + 800 * MS, 2 * Hour + 13 * Minute},
+        StopCase{"AcrossTheLayoutAtTen", Sim::time_of_day(9, 59, 30), 3 * S + 200 * MS, 2 * Minute},
+        StopCase{"AcrossMidnight", Sim::time_of_day(23, 58, 50), 4 * S + 100 * MS, 5 * Minute + 7 * S},
+        // Armed before the stop and continued at second 05: no second update of that minute.
+        StopCase{"ContinuedAtSecond05", Sim::time_of_day(6, 10, 40), 2 * S + 200 * MS, 83 * S},
+        // Continued in the half second that already reads the next minute.
+        StopCase{"ContinuedJustBeforeAMinute", Sim::time_of_day(6, 10, 40), 2 * S + 200 * MS, 17 * S + 400 * MS},
+        StopCase{"ATenthOfASecond", Sim::time_of_day(11, 11, 11), 3 * S + 200 * MS, 100 * MS}),
     CaseName{});
 
 // ---- the local time moves while the instant runs on ----

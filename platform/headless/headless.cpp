@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 #include <span>
 
 #include "platform/posix/key_decoder.h"
@@ -22,7 +23,7 @@ const char* signal_reason(int sig) {
         case SIGINT: return "SIGINT";
         case SIGTERM: return "SIGTERM";
         case SIGHUP: return "SIGHUP";
-        default: return "signal";
+        default: return "an ending signal";
     }
 }
 
@@ -32,15 +33,17 @@ public:
         : fd_(options.inputFd), inputEnded_(options.inputFd < 0) {}
     ~HeadlessPlatform() override { close(); }
 
+    // SIGTSTP keeps its default: nothing shown here needs putting back before a stop. The
+    // handlers stay after close(): a signal while the run ends changes nothing.
     void open(KeyBuffer& typeAhead) override {
         buffer_ = &typeAhead;
         posix::install_signal_handlers();
         opened_ = true;
+        timeJumped_ = false;
     }
 
     void close() override {
         if (!opened_) return;
-        posix::restore_signal_handlers();
         opened_ = false;
         buffer_ = nullptr;
     }
@@ -80,6 +83,8 @@ public:
         }
     }
 
+    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
 
     void pause_for(std::int64_t nanoseconds) override {
@@ -111,11 +116,13 @@ private:
         }
     }
 
-    // Empties the signal pipe and ends the run if a terminating signal came; other signals
-    // (a resize) mean nothing here.
+    // Empties the signal pipe and ends the run if an ending signal came. A continue after a
+    // stop means that time went on while the clock could not run, so what it last presented
+    // (and a recorder wrote) may be minutes old; a resize means nothing here.
     void settle_signals() {
         posix::drain_signal_pipe();
         (void)posix::take_resize();
+        if (posix::take_continue()) timeJumped_ = true;
         end_on_signal();
     }
 
@@ -181,6 +188,7 @@ private:
 
     int fd_;
     bool inputEnded_;
+    bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     bool opened_ = false;
     KeyBuffer* buffer_ = nullptr;
     KeyDecoder decoder_;

@@ -1,7 +1,8 @@
 // The headless backend: the whole program with no display. Nothing is shown (a recorder in
 // front of it can still write the frames), keys come from an input descriptor (standard
 // input) decoded as a terminal's bytes are, the time is the system's local time, and the
-// waits are real waits. SIGINT, SIGTERM and SIGHUP end the run.
+// waits are real waits. The ending signals of platform/signals.h (SIGINT, SIGTERM, SIGHUP and
+// the rest) end the run.
 //
 // The input is read as it is, without changing the descriptor's modes: from a pipe or a file
 // every byte counts at once; from a terminal in its usual line mode keys arrive when Enter is

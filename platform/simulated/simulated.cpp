@@ -20,6 +20,10 @@ void SimulatedPlatform::jump_clock_at(std::int64_t at, std::int64_t offset) {
     jumps_.push_back({at, offset});
 }
 
+void SimulatedPlatform::stop_at(std::int64_t at, std::int64_t length) {
+    stops_.push_back({at, length});
+}
+
 void SimulatedPlatform::shift_local_time_at(std::int64_t at, std::int64_t offset) {
     shifts_.push_back({at, offset, false});
 }
@@ -40,6 +44,7 @@ std::int64_t SimulatedPlatform::end_time() const {
         std::int64_t last = 0;
         for (const ScriptedKey& k : keys_) last = std::max(last, k.at);
         for (const ClockJump& j : jumps_) last = std::max(last, j.at);
+        for (const Stop& p : stops_) last = std::max(last, p.at + p.length);
         for (const LocalShift& l : shifts_) last = std::max(last, l.at);
         for (const FaultChange& f : faults_) last = std::max(last, f.at);
         end = std::min(end, last + endIdle_);
@@ -52,6 +57,7 @@ void SimulatedPlatform::open(KeyBuffer& typeAhead) {
     const auto byTime = [](const auto& a, const auto& b) { return a.at < b.at; };
     std::stable_sort(keys_.begin(), keys_.end(), byTime);
     std::stable_sort(jumps_.begin(), jumps_.end(), byTime);
+    std::stable_sort(stops_.begin(), stops_.end(), byTime);
     std::stable_sort(shifts_.begin(), shifts_.end(), byTime);
     std::stable_sort(faults_.begin(), faults_.end(), byTime);
     endTime_ = end_time();
@@ -163,27 +169,54 @@ void SimulatedPlatform::pause_for(std::int64_t nanoseconds) {
     advance(target, false, false);
 }
 
+bool SimulatedPlatform::take_time_jump() {
+    count_call();
+    const bool c = continued_;
+    continued_ = false;
+    return c;
+}
+
 std::size_t SimulatedPlatform::keys_dropped() const {
     return buffer_ != nullptr ? buffer_->dropped() : droppedAtClose_;
 }
 
 void SimulatedPlatform::advance(std::int64_t target, bool wakeOnKey, bool wakeOnJump) {
-    std::int64_t stop = target;
-    if (wakeOnKey && nextKey_ < keys_.size()) stop = std::min(stop, keys_[nextKey_].at);
-    if (wakeOnJump && nextJump_ < jumps_.size()) stop = std::min(stop, jumps_[nextJump_].at);
-    stop = std::max(stop, elapsed_);
-    if (endTime_ <= stop) {
-        elapsed_ = std::max(elapsed_, endTime_);
-        deliver_due();
-        endedByRequest_ = true;
-        throw EndRequest{"the simulated run has reached its end"};
-    }
-    if (stop == Never) throw std::logic_error("simulated platform: a wait that never ends");
-    if (stop > elapsed_) {
-        elapsed_ = stop;
+    for (;;) {
+        std::int64_t stop = target;
+        if (wakeOnKey && nextKey_ < keys_.size()) stop = std::min(stop, keys_[nextKey_].at);
+        if (wakeOnJump && nextJump_ < jumps_.size()) stop = std::min(stop, jumps_[nextJump_].at);
+        const bool stopped = nextStop_ < stops_.size() && stops_[nextStop_].at <= stop;
+        if (stopped) stop = stops_[nextStop_].at;
+        stop = std::max(stop, elapsed_);
+        if (endTime_ <= stop) {
+            elapsed_ = std::max(elapsed_, endTime_);
+            deliver_due();
+            endedByRequest_ = true;
+            throw EndRequest{"the simulated run has reached its end"};
+        }
+        if (stop == Never) throw std::logic_error("simulated platform: a wait that never ends");
+        if (stop > elapsed_) {
+            elapsed_ = stop;
+            callsWithoutProgress_ = 0;
+        } else {
+            count_call();
+        }
+        if (!stopped) break;
+        // Stopped here: time runs on without the program; it is continued at the end. The
+        // run may end meanwhile, as a signal to a stopped program ends it once continued.
+        const std::int64_t continuedAt = elapsed_ + stops_[nextStop_].length;
+        ++nextStop_;
+        if (endTime_ <= continuedAt) {
+            elapsed_ = std::max(elapsed_, endTime_);
+            deliver_due();
+            endedByRequest_ = true;
+            throw EndRequest{"the simulated run has reached its end"};
+        }
+        elapsed_ = continuedAt;
+        continued_ = true;
         callsWithoutProgress_ = 0;
-    } else {
-        count_call();
+        // A wait is over when the program is continued; a pause only once its time is up.
+        if (wakeOnJump || elapsed_ >= target) break;
     }
     deliver_due();
 }

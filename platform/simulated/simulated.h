@@ -27,6 +27,12 @@
 // calls without a wait that moves the clock, the platform throws std::logic_error instead of
 // letting the run hang.
 //
+// A stop (job control: the program stopped and later continued) takes time from the program:
+// at its moment both clocks run on by its length while the program does nothing, a wait or a
+// pause in progress ends when the program is continued (a pause only if its length has run
+// out meanwhile, as on the monotonic clock), keys typed meanwhile arrive then, and
+// take_time_jump() is true once.
+//
 // The local time of day can also move without the clock being set: a change of daylight-saving
 // time or of the time zone (shift_local_time_at) and a leap second (leap_second_at) move the
 // reading while the instant runs on, and wake no wait. A time fault (fault_time_at) makes
@@ -85,6 +91,8 @@ public:
     void type_at(std::int64_t at, std::string_view text);
     // At elapsed time `at` the wall clock is set forward (offset > 0) or back (offset < 0).
     void jump_clock_at(std::int64_t at, std::int64_t offset);
+    // At elapsed time `at` the program is stopped for `length` and then continued.
+    void stop_at(std::int64_t at, std::int64_t length);
     // At elapsed time `at` the local time of day moves by offset while the instant runs on
     // (daylight-saving time, a new time zone). No wait wakes: the system clock was not set.
     void shift_local_time_at(std::int64_t at, std::int64_t offset);
@@ -114,6 +122,7 @@ public:
     void pause_for(std::int64_t nanoseconds) override;
     // On the elapsed clock, as long as the wall clock had to go to `end` when it began.
     void pause_until(Deadline end) override { pause_for(end.instant - wall()); }
+    bool take_time_jump() override;
 
     // ---- what happened ----
     [[nodiscard]] std::int64_t elapsed() const { return elapsed_; }
@@ -148,6 +157,10 @@ private:
         std::int64_t at;
         std::int64_t offset;
     };
+    struct Stop {
+        std::int64_t at;
+        std::int64_t length;
+    };
     struct LocalShift {
         std::int64_t at;
         std::int64_t offset;
@@ -172,6 +185,9 @@ private:
     std::vector<ClockJump> jumps_;
     std::size_t nextKey_ = 0;
     std::size_t nextJump_ = 0;
+    std::vector<Stop> stops_;
+    std::size_t nextStop_ = 0;
+    bool continued_ = false;  // a stop has ended and take_time_jump has not said so
     std::vector<LocalShift> shifts_;
     std::vector<FaultChange> faults_;
     std::size_t nextShift_ = 0;

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
@@ -98,10 +100,19 @@ public:
     void pause_for(std::int64_t nanoseconds) override;
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
     void pace_frame() override;
+    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
 
 private:
     void read_input();
-    void service_signals();
+    // Acts on the signals that came; true when the clock has just taken the terminal again
+    // after a stop.
+    bool service_signals();
+    // Job control: the terminal goes back to the shell as it was found, the process stops,
+    // and when it is continued in the foreground the clock takes the terminal again. Each is
+    // true when the clock has the terminal again.
+    bool suspend();
+    bool resume();
+    void give_back();
     void take_size();
     void write_frame(std::string_view bytes);
     [[noreturn]] void terminal_closed();
@@ -110,6 +121,11 @@ private:
     [[nodiscard]] std::int64_t wake_instant(std::int64_t deadlineNs) const;
     // Waits up to the monotonic instant endNs, reading input as it arrives; keys do not end it.
     void wait_monotonic(std::int64_t endNs);
+    // The input descriptors a wait watches: none while the terminal is away (a read from the
+    // background would stop the process).
+    [[nodiscard]] std::span<const int> watched(const std::array<int, 1>& input) const {
+        return away_ ? std::span<const int>() : std::span<const int>(input);
+    }
 
     TerminalOptions options_;
     TermRenderer renderer_;
@@ -118,10 +134,14 @@ private:
     KeyBuffer* typeAhead_ = nullptr;
     const Surface* lastSurface_ = nullptr;
     termios saved_{};
+    termios raw_{};
     bool rawSet_ = false;
     bool displaySet_ = false;
-    bool signalsSet_ = false;
     bool closed_ = false;  // the terminal went away: nothing more can be written or read
+    // The terminal is the shell's while the process is stopped or runs in the background:
+    // nothing is written to it or read from it until the clock takes it again.
+    bool away_ = false;
+    bool timeJumped_ = false;  // the clock was continued after a stop and has not been told
     std::int64_t nextFrameNs_ = 0;
 };
 
@@ -129,6 +149,8 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
     close();  // a second open starts from the terminal as it was found
     typeAhead_ = &typeAhead;
     closed_ = false;
+    away_ = false;
+    timeJumped_ = false;
     decoder_.reset();
     if (::isatty(options_.inputFd) == 0 || ::isatty(options_.outputFd) == 0) {
         throw std::runtime_error("standard input/output is not a terminal");
@@ -142,8 +164,7 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
         rawTerminal.saved = saved_;
         register_last_resort();
 
-        posix::install_signal_handlers();
-        signalsSet_ = true;
+        posix::install_signal_handlers(posix::StopSignal::Caught);
 
         termios raw = saved_;
         raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -156,6 +177,7 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
         raw.c_cc[VSUSP] = _POSIX_VDISABLE;
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        raw_ = raw;
         rawTerminal.active = 1;
         if (::tcsetattr(options_.inputFd, TCSANOW, &raw) != 0) {
             rawTerminal.active = 0;
@@ -173,20 +195,19 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
 }
 
 void TerminalPlatform::close() {
+    // While away the shell has the terminal, as it was found: nothing to put back. The signal
+    // handlers stay: a signal while the run ends must not end the process in its place.
     if (displaySet_) {
         displaySet_ = false;
-        if (!closed_) write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
+        if (!closed_ && !away_) write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
     }
     if (rawSet_) {
         rawSet_ = false;
         // Keys typed at the clock and never read must not spill into the shell.
-        ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
+        if (!away_) ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
         rawTerminal.active = 0;
     }
-    if (signalsSet_) {
-        signalsSet_ = false;
-        posix::restore_signal_handlers();
-    }
+    away_ = false;
     lastSurface_ = nullptr;
 }
 
@@ -233,25 +254,83 @@ void TerminalPlatform::take_size() {
 
 void TerminalPlatform::present(const Surface& surface) {
     if (!displaySet_ || closed_) return;
-    if (posix::take_resize()) take_size();
     lastSurface_ = &surface;
+    if (away_) return;  // drawn in full when the terminal is taken again
+    if (posix::take_resize()) take_size();
     write_frame(renderer_.render(surface));
 }
 
-void TerminalPlatform::service_signals() {
+bool TerminalPlatform::service_signals() {
     posix::drain_signal_pipe();
     if (const int sig = posix::pending_termination(); sig != 0) {
         throw EndRequest{sig == SIGHUP ? "hangup" : sig == SIGINT ? "interrupted" : "terminated"};
     }
-    if (posix::take_resize()) {
+    if (!rawSet_ || closed_) return false;
+    bool takenAgain = false;
+    if (posix::take_stop()) takenAgain = suspend();
+    if (posix::take_continue()) {
+        takenAgain = resume();
+    } else if (away_ && ::tcgetpgrp(options_.inputFd) == ::getpgrp()) {
+        // fg of a job that runs in the background sends no signal: the clock sees it here,
+        // at its next wake-up.
+        takenAgain = resume();
+    }
+    if (posix::take_resize() && !away_) {
         take_size();
         // The new size is drawn at once, even in the middle of a wait.
-        if (lastSurface_ != nullptr && displaySet_ && !closed_) write_frame(renderer_.render(*lastSurface_));
+        if (lastSurface_ != nullptr && displaySet_) write_frame(renderer_.render(*lastSurface_));
     }
+    return takenAgain;
+}
+
+void TerminalPlatform::give_back() {
+    if (away_) return;
+    away_ = true;
+    rawTerminal.active = 0;
+    write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
+    // As at the end of the run, keys typed at the clock stay with the clock.
+    ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
+}
+
+bool TerminalPlatform::suspend() {
+    give_back();
+    posix::stop_process();
+    // Continued, by the shell or by anyone; or the stop was refused (nothing could ever
+    // continue a process group without a shell): the clock takes the terminal back now.
+    (void)posix::take_continue();
+    return resume();
+}
+
+bool TerminalPlatform::resume() {
+    // Continued in the background (bg): the terminal stays the shell's; writing to it or
+    // setting its modes would stop the process again. fg continues it once more.
+    const pid_t foreground = ::tcgetpgrp(options_.inputFd);
+    if (foreground >= 0 && foreground != ::getpgrp()) {
+        away_ = true;
+        rawTerminal.active = 0;
+        return false;
+    }
+    // A shell puts its own modes back when a job stops, whoever stopped it, so raw mode is
+    // set again even where the clock never gave the terminal back (SIGSTOP).
+    rawTerminal.active = 1;
+    if (::tcsetattr(options_.inputFd, TCSANOW, &raw_) != 0) {
+        rawTerminal.active = 0;
+        if (errno == EIO || errno == ENOTTY || errno == EBADF) terminal_closed();
+        throw std::runtime_error(std::string("cannot put the terminal in raw mode again: ") + std::strerror(errno));
+    }
+    away_ = false;
+    decoder_.reset();  // a sequence cut by the stop is not finished by what comes now
+    write_frame(EnterDisplay);
+    take_size();  // the size may have changed meanwhile; the next frame is drawn in full
+    (void)posix::take_resize();
+    if (lastSurface_ != nullptr) write_frame(renderer_.render(*lastSurface_));
+    // Time went on while the clock could not run: what it drew last may be minutes old.
+    timeJumped_ = true;
+    return true;
 }
 
 void TerminalPlatform::read_input() {
-    if (typeAhead_ == nullptr || !rawSet_) return;
+    if (typeAhead_ == nullptr || !rawSet_ || away_) return;
     if (closed_) throw EndRequest{"terminal closed"};
     std::array<std::uint8_t, ReadChunk> bytes{};
     for (int round = 0; round < ReadsPerPump; ++round) {
@@ -277,7 +356,7 @@ void TerminalPlatform::read_input() {
 }
 
 void TerminalPlatform::pump_input() {
-    service_signals();
+    (void)service_signals();
     read_input();
 }
 
@@ -292,11 +371,12 @@ void TerminalPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
     if (closed_) throw EndRequest{"terminal closed"};
     const std::array<int, 1> input = {options_.inputFd};
     for (;;) {
-        service_signals();
+        // A continue after a stop is taken as a setting of the clock: the wait is over.
+        if (service_signals()) return;
         read_input();
         if (wakeOnInput && typeAhead_ != nullptr && !typeAhead_->empty()) return;
         if (posix::realtime_ns() >= deadline.instant) return;
-        const posix::Woke woke = waiter_.wait_until(wake_instant(deadline.instant), input);
+        const posix::Woke woke = waiter_.wait_until(wake_instant(deadline.instant), watched(input));
         if (woke == posix::Woke::ClockSet) {
             read_input();
             return;
@@ -309,13 +389,13 @@ void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
     // but it does not end the wait; keys go into the buffer.
     const std::array<int, 1> input = {options_.inputFd};
     for (;;) {
-        service_signals();
+        (void)service_signals();
         read_input();
         const std::int64_t left = endNs - posix::monotonic_ns();
         if (left <= 0) return;
         // The system clock stands in for the monotonic one only over this short stretch; a
         // setting of the clock ends it early and the rest is measured again.
-        waiter_.wait_until(wake_instant(posix::realtime_ns() + left), input);
+        waiter_.wait_until(wake_instant(posix::realtime_ns() + left), watched(input));
     }
 }
 

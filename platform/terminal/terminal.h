@@ -22,6 +22,11 @@ struct TerminalOptions {
 
 // A platform on the terminal of inputFd/outputFd. open() throws std::runtime_error
 // ("standard input/output is not a terminal") when either is not a terminal.
+// Job control: SIGTSTP from another process puts the terminal back as it was found and stops
+// the process; when it is continued in the foreground (SIGCONT, or fg of a job that ran on in
+// the background) raw mode, the alternate screen and the hidden cursor come back, every cell
+// is drawn again, a wait in progress ends and take_time_jump() is true once. In the
+// background the terminal is left to the shell.
 std::unique_ptr<Platform> make_terminal_platform(const TerminalOptions& options = {});
 
 // Puts any terminal that a terminal platform left in raw mode back as it was found: for the

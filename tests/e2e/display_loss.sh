@@ -10,7 +10,7 @@
 #   5. the X server killed under --window: the program ends with a message, without spinning;
 #   6. no terminal and no display (output to a file, input not a terminal): the message names
 #      --headless and --snapshot, non-zero status;
-#   7. --help and --version into a full disk: non-zero status.
+#   7. --help and --version into a full disk: status 1 and one line.
 # Usage: bash display_loss.sh /path/to/chronoluminax
 set -u
 bin=${1:?usage: display_loss.sh /path/to/chronoluminax}
@@ -125,9 +125,10 @@ echo "ok: no terminal and no display: status $status: $(cat "$work/err.none")"
 for opt in --help --version; do
   timeout 10 "$bin" "$opt" >/dev/full 2>"$work/err.opt"
   status=$?
-  [ $status -ne 0 ] && [ $status -ne 124 ] || fail "$opt into /dev/full: status $status"
+  [ $status = 1 ] || fail "$opt into /dev/full: status $status"
+  [ "$(wc -l <"$work/err.opt")" = 1 ] || fail "$opt into /dev/full: not one line: $(cat "$work/err.opt")"
 done
-echo "ok: --help and --version into /dev/full: non-zero status"
+echo "ok: --help and --version into /dev/full: status 1, one line: $(cat "$work/err.opt")"
 
 # ---- 5: the X server killed under --window ----
 if ! "$bin" --help 2>/dev/null | grep -q -- '--window'; then

@@ -64,8 +64,13 @@ keys() { tmux -L "$sock" send-keys -t clx "$@"; }
 # After the program of case $1: the pane is back on the main screen, showing the shell's
 # output, in line mode with echo.
 check_terminal_restored() {
-  local name=$1 shown
-  shown=$(pane)
+  local name=$1 shown i
+  # The shell prints its settings after the program; on a busy machine that takes a moment.
+  for ((i = 0; i < 200; i++)); do
+    shown=$(pane)
+    grep -q AFTER-THE-CLOCK <<<"$shown" && grep -q speed <<<"$shown" && break
+    sleep 0.1
+  done
   grep -q AFTER-THE-CLOCK <<<"$shown" || fail "$name: the shell's output does not show"
   [ "$(alternate_on)" = 0 ] || fail "$name: the terminal is still on the alternate screen"
   grep -qE '(^| )icanon( |$)' <<<"$shown" || fail "$name: the terminal was left out of line mode"

@@ -278,11 +278,12 @@ TEST_F(ImageFile, AFailedWriteLeavesNoFileAndAnOldFileWhole) {
     for (const char* name : {"face.png", "face.pbm"}) {
         SCOPED_TRACE(name);
         const std::string file = path(name);
+        const ImageFormat format = *image_format_of(file);
         // Nothing there yet: nothing is left behind.
         {
             FileSizeLimit full(100);
             try {
-                write_bitmap(file, first);
+                write_bitmap(file, first, format);
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& e) {
                 EXPECT_EQ(std::string(e.what()), "cannot write " + file + ": File too large");
@@ -290,16 +291,16 @@ TEST_F(ImageFile, AFailedWriteLeavesNoFileAndAnOldFileWhole) {
         }
         EXPECT_TRUE(names_in(dir).empty()) << names_in(dir).front();
         // A picture there already: it stays whole when its replacement fails.
-        write_bitmap(file, first);
+        write_bitmap(file, first, format);
         const std::vector<std::uint8_t> before = file_bytes(file);
         {
             FileSizeLimit full(before.size() / 2);
-            EXPECT_THROW(write_bitmap(file, second), std::runtime_error);
+            EXPECT_THROW(write_bitmap(file, second, format), std::runtime_error);
         }
         EXPECT_EQ(file_bytes(file), before);
         EXPECT_EQ(names_in(dir), std::vector<std::string>{name});
         // And it is replaced when the write succeeds.
-        write_bitmap(file, second);
+        write_bitmap(file, second, format);
         expect_same(std::string(name).ends_with(".pbm") ? read_pbm(file) : read_png(file), second);
         EXPECT_EQ(names_in(dir), std::vector<std::string>{name});
         fs::remove(file);

@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/fit.h"
@@ -211,6 +212,8 @@ public:
     }
 
     LocalTime now() override { return posix::local_now(); }
+
+    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
 
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         const std::int64_t capAt = posix::monotonic_ns() + WaitCap;
@@ -559,6 +562,8 @@ private:
     void check_ended() {
         if (endReason_ != nullptr) throw EndRequest{endReason_};
         if (const int sig = posix::pending_termination(); sig != 0) end(termination_reason(sig));
+        // Continued after a stop: time went on while the window could not be drawn.
+        if (posix::take_continue()) timeJumped_ = true;
     }
 
     // After a batch of events: a window that was uncovered or resized is drawn again from the
@@ -629,6 +634,7 @@ private:
     bool dirty_ = false;
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;
+    bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     std::int64_t nextFrame_ = 0;
     int earlyWakes_ = 0;

@@ -21,6 +21,8 @@ constexpr std::string_view Usage =
     "\n"
     "Options:\n"
     "  --fullscreen        start the window in full screen\n"
+    "  --window-id ID      draw into the existing X11 window ID (a screensaver's) instead\n"
+    "                      of a window of its own; XSCREENSAVER_WINDOW does the same\n"
     "  --color COLOUR      the colour of lit pixels in the window and in recorded frames:\n"
     "                      white (default), green or amber\n"
     "  --blocks SET        the terminal's block characters: half, quadrants (default),\n"
@@ -50,7 +52,7 @@ struct Seen {
     // The first option that tied the run to a backend, for the message about a conflict.
     std::string_view backendOption;
     // Options that make sense only on one backend, for the conflict messages.
-    std::string_view fullscreenOption, blocksOption, colourOption, recordOption;
+    std::string_view fullscreenOption, blocksOption, colourOption, recordOption, windowIdOption;
 };
 
 // The user's text in quotes, with control characters shown as \xHH: the message stays one
@@ -81,6 +83,7 @@ bool operator==(const Options& a, const Options& b) {
                x->hundredths == y->hundredths && x->nanosecond == y->nanosecond;
     };
     return a.action == b.action && a.backend == b.backend && a.fullscreen == b.fullscreen &&
+           a.windowId == b.windowId &&
            a.colour == b.colour && a.blocks == b.blocks && a.recordDir == b.recordDir &&
            a.snapshotPath == b.snapshotPath && sameTime(a.snapshotTime, b.snapshotTime);
 }
@@ -105,6 +108,32 @@ std::string_view block_set_name(BlockSet blocks) {
 }
 
 std::string_view usage_text() { return Usage; }
+
+std::optional<std::uint32_t> parse_window_id(std::string_view text) {
+    constexpr std::uint64_t Largest = 0x1fffffff;
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+    }
+    if (value == 0 || value > Largest) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
 
 std::variant<Options, UsageError> parse_command_line(std::span<const std::string_view> args) {
     Options o;
@@ -167,6 +196,17 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
             if (auto e = takesNoValue()) return *e;
             o.fullscreen = true;
             p.fullscreenOption = name;
+        } else if (name == "--window-id") {
+            const auto v = value();
+            if (!v) return missing("an X11 window id");
+            const auto id = parse_window_id(*v);
+            if (!id) {
+                return UsageError{"bad window id " + quoted(*v) +
+                                  " for --window-id; use a number such as 0x1a00007 or 27262983"};
+            }
+            if (auto e = chooseBackend(Backend::Window)) return *e;
+            o.windowId = *id;
+            p.windowIdOption = name;
         } else if (name == "--color" || name == "--colour") {
             const auto v = value();
             if (!v) return missing("a colour: white, green or amber");
@@ -233,13 +273,17 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
     if (o.action == Action::Snapshot) {
         // A snapshot opens no display, so options for one would silently do nothing.
         for (const std::string_view other :
-             {p.backendOption, p.fullscreenOption, p.blocksOption, p.colourOption, p.recordOption}) {
+             {p.backendOption, p.fullscreenOption, p.blocksOption, p.colourOption, p.recordOption,
+              p.windowIdOption}) {
             if (!other.empty()) {
                 return UsageError{"option --snapshot writes one image without a display; it "
                                   "cannot be combined with " +
                                   std::string(other)};
             }
         }
+    }
+    if (!p.fullscreenOption.empty() && !p.windowIdOption.empty()) {
+        return UsageError{"option --fullscreen cannot change another program's window (--window-id)"};
     }
     if (!p.fullscreenOption.empty() &&
         (o.backend == Backend::Terminal || o.backend == Backend::Headless)) {

@@ -3,8 +3,9 @@
 # missing ones and the exact command that installs them, and lets the build go on with
 # what is there.  Usage: ensure-deps.sh build|test
 set -u
-want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev)
-want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev)
+want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libx11-dev libxss-dev libgtest-dev libbenchmark-dev)
+want_test=(xvfb xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixes-dev openbox
+  desktop-file-utils appstream valgrind clang libclang-rt-14-dev)
 want=("${want_build[@]}")
 [ "${1:-build}" = test ] && want+=("${want_test[@]}")
 

@@ -48,6 +48,7 @@ int make_window(Display* d, int w, int h) {
             std::printf("key %u\n", e.xkey.keycode);
             std::fflush(stdout);
         } else if (e.type == DestroyNotify && e.xdestroywindow.window == win) {
+            XCloseDisplay(d);
             return 0;
         }
     }
@@ -62,6 +63,7 @@ int screensaver_state(Display* d) {
     const char* state = info->state == ScreenSaverOn ? "on" : info->state == ScreenSaverOff ? "off" : "disabled";
     std::printf("%s\n", state);
     XFree(info);
+    XCloseDisplay(d);
     return 0;
 }
 
@@ -75,6 +77,7 @@ int cursor_state(Display* d) {
     for (std::size_t i = 0; i < n && !visible; ++i) visible = (image->pixels[i] >> 24) != 0;
     std::printf("%s\n", visible ? "visible" : "hidden");
     XFree(image);
+    XCloseDisplay(d);
     return 0;
 }
 

@@ -46,7 +46,11 @@ void append(char* buf, std::size_t cap, std::size_t* used, const char* text) {
 extern "C" int on_connection_lost(Display* display) {
     char line[512];
     std::size_t used = 0;
+#ifdef __GLIBC__
     append(line, sizeof line, &used, program_invocation_short_name);
+#else
+    append(line, sizeof line, &used, "chronoluminax");
+#endif
     append(line, sizeof line, &used, ": lost the connection to the X server");
     const char* name = display != nullptr ? DisplayString(display) : nullptr;
     if (name != nullptr && *name != '\0') {

@@ -24,6 +24,9 @@ constexpr std::string_view Usage =
     "Options:\n"
     "  --24-hour           show the hour of the day, 0-23, not the 12-hour dial\n"
     "  --fullscreen        start the window in full screen\n"
+    "  --window-id ID      draw into the existing X11 window ID (a screensaver's)\n"
+    "                      instead of a window of its own; XSCREENSAVER_WINDOW\n"
+    "                      does the same\n"
     "  --color COLOUR      the colour of lit pixels in the window and in recorded\n"
     "                      frames: white (default), green or amber\n"
     "  --blocks SET        the terminal's block characters: half, quadrants\n"
@@ -61,7 +64,7 @@ struct Seen {
     // The first option that tied the run to a backend, for the message about a conflict.
     std::string_view backendOption;
     // Options that make sense only on one backend, for the conflict messages.
-    std::string_view fullscreenOption, blocksOption, colourOption, recordOption;
+    std::string_view fullscreenOption, blocksOption, colourOption, recordOption, windowIdOption;
     // --format, when given.
     std::optional<ImageFormat> format;
 };
@@ -95,6 +98,7 @@ bool operator==(const Options& a, const Options& b) {
     };
     return a.action == b.action && a.backend == b.backend &&
            a.settings.hourDial == b.settings.hourDial && a.fullscreen == b.fullscreen &&
+           a.windowId == b.windowId &&
            a.colour == b.colour && a.blocks == b.blocks && a.recordDir == b.recordDir &&
            a.snapshotPath == b.snapshotPath && a.snapshotFormat == b.snapshotFormat &&
            sameTime(a.snapshotTime, b.snapshotTime);
@@ -123,6 +127,32 @@ std::string_view usage_text() { return Usage; }
 
 std::string usage_error_text(const UsageError& error) {
     return "chronoluminax: " + error.message + "\n" + std::string(TryHelp);
+}
+
+std::optional<std::uint32_t> parse_window_id(std::string_view text) {
+    constexpr std::uint64_t Largest = 0x1fffffff;
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+    }
+    if (value == 0 || value > Largest) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
 }
 
 std::variant<Options, UsageError> parse_command_line(std::span<const std::string_view> args) {
@@ -194,6 +224,17 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
             if (auto e = takesNoValue()) return *e;
             o.fullscreen = true;
             p.fullscreenOption = name;
+        } else if (name == "--window-id") {
+            const auto v = value();
+            if (!v) return missing("an X11 window id");
+            const auto id = parse_window_id(*v);
+            if (!id) {
+                return UsageError{"bad window id " + quoted(*v) +
+                                  " for --window-id; use a number such as 0x1a00007 or 27262983"};
+            }
+            if (auto e = chooseBackend(Backend::Window)) return *e;
+            o.windowId = *id;
+            p.windowIdOption = name;
         } else if (name == "--color" || name == "--colour") {
             const auto v = value();
             if (!v) return missing("a colour: white, green or amber");
@@ -290,13 +331,17 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         }
         // A snapshot opens no display, so options for one would silently do nothing.
         for (const std::string_view other :
-             {p.backendOption, p.fullscreenOption, p.blocksOption, p.colourOption, p.recordOption}) {
+             {p.backendOption, p.fullscreenOption, p.blocksOption, p.colourOption, p.recordOption,
+              p.windowIdOption}) {
             if (!other.empty()) {
                 return UsageError{"option --snapshot writes one image without a display; it "
                                   "cannot be combined with " +
                                   std::string(other)};
             }
         }
+    }
+    if (!p.fullscreenOption.empty() && !p.windowIdOption.empty()) {
+        return UsageError{"option --fullscreen cannot change another program's window (--window-id)"};
     }
     if (!p.fullscreenOption.empty() &&
         (o.backend == Backend::Terminal || o.backend == Backend::Headless)) {

@@ -2,6 +2,7 @@
 // display is opened and no file is looked at here, so every rule can be checked on its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,7 @@ struct Options {
     Backend backend = Backend::Auto;
     RunSettings settings;                       // --24-hour: the dial, for every backend and the snapshot
     bool fullscreen = false;                    // the window starts full screen
+    std::uint32_t windowId = 0;                 // --window-id: draw into this X11 window; 0: none
     Phosphor colour = Phosphor::White;          // the window's ink and the ink of recorded frames
     BlockSet blocks = DefaultBlockSet;          // the terminal's block characters
     std::optional<std::string> recordDir;       // --record: write presented frames here
@@ -52,6 +54,11 @@ struct UsageError {
 // after it is refused). --help and --version win over everything after them; any other fault
 // gives a UsageError naming it.
 std::variant<Options, UsageError> parse_command_line(std::span<const std::string_view> args);
+
+// An X11 window id as --window-id and XSCREENSAVER_WINDOW give it: decimal, or hexadecimal
+// after 0x (as xwininfo prints it), from 1 to 0x1fffffff (the ids the X protocol hands out).
+// Anything else: nullopt.
+std::optional<std::uint32_t> parse_window_id(std::string_view text);
 
 // The text of --help: a synopsis, every option, the keys and the exit statuses.
 std::string_view usage_text();

@@ -278,6 +278,60 @@ void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
 
 }  // namespace
 
+void write_argb_png(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb) {
+    if (width < 1 || height < 1) fail(CannotWrite, path, "the picture is empty");
+    if (argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        fail(CannotWrite, path, "the picture's pixels do not match its size");
+    std::vector<std::uint8_t> rgba(argb.size() * 4);
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        rgba[i * 4 + 0] = static_cast<std::uint8_t>(argb[i] >> 16);
+        rgba[i * 4 + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
+        rgba[i * 4 + 2] = static_cast<std::uint8_t>(argb[i]);
+        rgba[i * 4 + 3] = static_cast<std::uint8_t>(argb[i] >> 24);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    OutputFile file(path);
+    errno = 0;
+    if (png_image_write_to_stdio(&image, file.get(), 0, rgba.data(), width * 4, nullptr) == 0) {
+        const int error = errno;
+        const std::string reason = image.message;
+        png_image_free(&image);
+        if (error != 0) fail_errno(CannotWrite, path, error);
+        fail(CannotWrite, path, reason);
+    }
+    file.finish();
+}
+
+std::vector<std::uint32_t> read_argb_png(const std::string& path, int& width, int& height) {
+    File file = open_for_reading(path);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) fail(CannotRead, path, image.message);
+    if (image.width < 1 || image.height < 1 || image.width > static_cast<png_uint_32>(MaxReadSide) ||
+        image.height > static_cast<png_uint_32>(MaxReadSide)) {
+        png_image_free(&image);
+        fail(CannotRead, path, "unsupported picture size");
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        fail(CannotRead, path, reason);
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    std::vector<std::uint32_t> argb(rgba.size() / 4);
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = static_cast<std::uint32_t>(rgba[i * 4 + 3]) << 24 | static_cast<std::uint32_t>(rgba[i * 4]) << 16 |
+                  static_cast<std::uint32_t>(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+    return argb;
+}
+
 std::optional<ImageFormat> image_format_of(std::string_view path) {
     if (ends_with_any_case(path, ".png")) return ImageFormat::Png;
     if (ends_with_any_case(path, ".pbm")) return ImageFormat::Pbm;

@@ -48,6 +48,12 @@ void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat for
 // is what messages call it ("standard output").
 void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format);
 
+// A colour picture with transparency: width x height pixels, row by row, each 0xAARRGGBB with
+// straight alpha, as an RGBA PNG. Throws like write_png.
+void write_argb_png(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb);
+// Reads any PNG as such a picture, setting width and height.
+std::vector<std::uint32_t> read_argb_png(const std::string& path, int& width, int& height);
+
 // Reads a file written by write_png (any pixel brighter than mid-grey is 1) or write_pbm.
 Bitmap read_png(const std::string& path);
 Bitmap read_pbm(const std::string& path);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -10,11 +11,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "program/driver.h"
 #include "frame/fatal.h"
 #include "app/cli.h"
+#include "app/icon.h"
 #include "platform/headless/headless.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
@@ -33,6 +36,8 @@ using namespace clx;
 
 constexpr int StatusFailure = 1;
 constexpr int StatusUsage = 2;
+// The window's own icon: drawn at start-up, like the installed ones, from the numerals.
+constexpr int WindowIconSize = 64;
 
 // The last resort: a crash or std::terminate must not leave the terminal in raw mode or on
 // the alternate screen. The previous handler (the default, or a sanitizer's) then runs.
@@ -105,6 +110,16 @@ struct Chosen {
 
 Chosen choose_platform(const Options& options) {
     Backend backend = options.backend;
+    // A screensaver hands the window to draw into over in XSCREENSAVER_WINDOW.
+    std::uint32_t foreignWindow = options.windowId;
+    const char* screensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+    if (foreignWindow == 0 && (backend == Backend::Auto || backend == Backend::Window) &&
+        screensaverWindow != nullptr && *screensaverWindow != '\0') {
+        const auto id = parse_window_id(screensaverWindow);
+        if (!id) return {nullptr, "XSCREENSAVER_WINDOW is set but holds no window id"};
+        foreignWindow = *id;
+        backend = Backend::Window;
+    }
     if (backend == Backend::Auto) {
 #ifdef CLX_HAVE_SDL
         if (window_display_available()) backend = Backend::Window;
@@ -122,6 +137,12 @@ Chosen choose_platform(const Options& options) {
             WindowOptions w;
             w.fullscreen = options.fullscreen;
             w.colour = options.colour;
+            w.foreignWindow = foreignWindow;
+            if (foreignWindow == 0) {
+                IconImage icon = draw_icon(WindowIconSize);
+                w.iconSize = icon.size;
+                w.iconArgb = std::move(icon.argb);
+            }
             return {make_window_platform(w), {}};
 #else
             return {nullptr, "this build has no window (SDL2 was missing when it was built); use "

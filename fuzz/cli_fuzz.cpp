@@ -6,7 +6,8 @@
 // only with a snapshot, a snapshot only with a file and without display options, the
 // snapshot's format that of the file's name unless the file is "-", help and version with
 // nothing else set); a time read from the text is within the clock's range and
-// is exactly the text it came from; and --at with that text gives the same time.
+// is exactly the text it came from; and --at with that text gives the same time; a window id
+// is in range and --window-id keeps to the window backend.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,8 @@ void check_options(const Options& o) {
         CLX_FUZZ_CHECK(o.snapshotFormat == ImageFormat::Png);
     }
     if (o.fullscreen) CLX_FUZZ_CHECK(o.backend == Backend::Auto || o.backend == Backend::Window);
+    // Another program's window: the window backend, never full screen.
+    if (o.windowId != 0) CLX_FUZZ_CHECK(o.backend == Backend::Window && !o.fullscreen && o.windowId <= 0x1fffffff);
     CLX_FUZZ_CHECK(colour_name(o.colour) == "white" || colour_name(o.colour) == "green" ||
                    colour_name(o.colour) == "amber");
 }
@@ -102,6 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CLX_FUZZ_CHECK(o == std::get<Options>(again));
         check_options(o);
     }
-    for (const std::string_view a : args) check_time_text(a);
+    for (const std::string_view a : args) {
+        check_time_text(a);
+        // A window id read from the text is in the protocol's range and reads back from decimal.
+        if (const auto id = parse_window_id(a)) {
+            CLX_FUZZ_CHECK(*id >= 1 && *id <= 0x1fffffff);
+            CLX_FUZZ_CHECK(parse_window_id(std::to_string(*id)) == id);
+        }
+    }
     return 0;
 }

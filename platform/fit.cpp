@@ -12,6 +12,13 @@ namespace clx {
 namespace {
 constexpr int MinWindowWidth = 320;
 constexpr int MinWindowHeight = 240;
+// The first window's size grows in steps of 32 x 24: exactly 4:3 at every step, and 640 x 480,
+// 1280 x 960 and 1920 x 1440 (whole multiples of the 4:3 screen) are among the steps.
+constexpr int FirstSizeStepWidth = 32;
+constexpr int FirstSizeStepHeight = 24;
+// Where the desktop's size is unknown.
+constexpr int UnknownDesktopWidth = 960;
+constexpr int UnknownDesktopHeight = 720;
 constexpr std::int64_t MaxUnitSide = std::int64_t{1} << 24;
 
 // length / unit rounded to the nearest whole number of units (halves up), at least 1 and at
@@ -20,8 +27,6 @@ int side_in_units(std::int64_t length, std::int64_t unit, int limit) {
     const std::int64_t units = (length * 2 + unit) / (2 * unit);
     return static_cast<int>(std::clamp<std::int64_t>(units, 1, limit));
 }
-
-int nine_tenths(int v) { return static_cast<int>(static_cast<std::int64_t>(v) * 9 / 10); }
 
 int ceil_div(int a, int b) { return a / b + (a % b != 0 ? 1 : 0); }
 
@@ -70,13 +75,17 @@ Prescale prescale_factors(int boxWidth, int boxHeight, int maxWidth, int maxHeig
 
 WindowSize first_window_size(int preferredWidth, int preferredHeight, int usableWidth,
                              int usableHeight) {
-    WindowSize size{preferredWidth, preferredHeight};
-    if (size.width <= 0 || size.height <= 0) size = {640, 480};
-    if (usableWidth > 0 && usableHeight > 0 &&
-        (size.width > usableWidth || size.height > usableHeight)) {
-        const FitBox box = fit_box(nine_tenths(usableWidth), nine_tenths(usableHeight));
-        size = {box.width, box.height};
+    const bool known = usableWidth > 0 && usableHeight > 0;
+    if (preferredWidth > 0 && preferredHeight > 0 &&
+        (!known || (preferredWidth <= usableWidth && preferredHeight <= usableHeight))) {
+        return {std::max(preferredWidth, MinWindowWidth), std::max(preferredHeight, MinWindowHeight)};
     }
+    if (!known) return {UnknownDesktopWidth, UnknownDesktopHeight};
+    // The number of 32 x 24 steps that fit in three quarters of each side.
+    const std::int64_t steps =
+        std::min(std::int64_t{usableWidth} * 3 / 4 / FirstSizeStepWidth,
+                 std::int64_t{usableHeight} * 3 / 4 / FirstSizeStepHeight);
+    WindowSize size{static_cast<int>(steps * FirstSizeStepWidth), static_cast<int>(steps * FirstSizeStepHeight)};
     size.width = std::max(size.width, MinWindowWidth);
     size.height = std::max(size.height, MinWindowHeight);
     return size;

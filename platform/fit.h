@@ -59,10 +59,13 @@ FitBox fit_box(int outputWidth, int outputHeight, UnitShape unit = {});
 // the renderer takes; 0 or less means no limit).
 Prescale prescale_factors(int boxWidth, int boxHeight, int maxWidth = 0, int maxHeight = 0);
 
-// The size of the first window: the preferred size where it fits within the usable part of
-// the desktop (usableWidth x usableHeight, 0 or less: unknown), otherwise the largest 4:3
-// size within nine tenths of it; never below 320 x 240. A preferred size with a side of 0 or
-// less stands for 640 x 480.
+// The size of the first window, in the units of the desktop's usable area (usableWidth x
+// usableHeight; 0 or less: unknown), which are the window's units too, so that a desktop that
+// scales its windows (HiDPI) gets the same share of the screen. Without a preferred size:
+// the largest box of exactly 4:3 whose sides are whole multiples of 32 x 24 within three
+// quarters of each side of the usable area; 960 x 720 where the area is unknown. A preferred
+// size (both sides above 0, as tools ask for one) is used as it is where it fits the usable
+// area. Never below 320 x 240.
 struct WindowSize {
     int width = 0;
     int height = 0;

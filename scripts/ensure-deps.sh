@@ -4,10 +4,11 @@
 # what is there.  Usage: ensure-deps.sh build|test|web
 set -u
 # dpkg-dev (dpkg-shlibdeps) and file are what `make package` needs to build the .deb.
-want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev
-  dpkg-dev file)
-# mandoc checks the manual page.
-want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev mandoc)
+want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libx11-dev libxss-dev libgtest-dev
+  libbenchmark-dev dpkg-dev file)
+# mandoc checks the manual page; the X tools, openbox and the validators the desktop tests.
+want_test=(xvfb xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixes-dev openbox
+  desktop-file-utils appstream valgrind clang libclang-rt-14-dev mandoc)
 # The web page: Emscripten builds it, Chromium runs its tests.
 want_web=(cmake make emscripten)
 want_browser=(chromium)

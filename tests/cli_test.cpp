@@ -58,6 +58,16 @@ TEST(CommandLine, ValidArgumentsGiveTheirOptions) {
              o.fullscreen = true;
              o.blocks = BlockSet::Braille;
          })},
+        // --window-id is the window backend on another program's window.
+        {{"--window-id", "0x1a00007"}, with([](Options& o) {
+             o.backend = Backend::Window;
+             o.windowId = 0x1a00007;
+         })},
+        {{"--window", "--window-id=27262983", "--color", "green"}, with([](Options& o) {
+             o.backend = Backend::Window;
+             o.windowId = 27262983;
+             o.colour = Phosphor::Green;
+         })},
         {{"--color=green"}, with([](Options& o) { o.colour = Phosphor::Green; })},
         {{"--colour", "white"}, with([](Options& o) { o.colour = Phosphor::White; })},
         {{"--color", "green", "--color", "amber"}, with([](Options& o) { o.colour = Phosphor::Amber; })},
@@ -204,6 +214,17 @@ TEST(CommandLine, FaultyArgumentsGiveOneLineNamingTheFault) {
          "option --snapshot writes one image without a display; it cannot be combined with --headless"},
         {{"--record", "d", "--snapshot", "x.png"},
          "option --snapshot writes one image without a display; it cannot be combined with --record"},
+        {{"--window-id"}, "option --window-id needs an X11 window id"},
+        {{"--window-id", "0"},
+         "bad window id '0' for --window-id; use a number such as 0x1a00007 or 27262983"},
+        {{"--window-id", "root"},
+         "bad window id 'root' for --window-id; use a number such as 0x1a00007 or 27262983"},
+        {{"--terminal", "--window-id", "77"},
+         "options --terminal and --window-id choose different backends; give one"},
+        {{"--window-id", "77", "--fullscreen"},
+         "option --fullscreen cannot change another program's window (--window-id)"},
+        {{"--window-id", "77", "--snapshot", "x.png"},
+         "option --snapshot writes one image without a display; it cannot be combined with --window-id"},
         {{"--window=yes"}, "option --window takes no value"},
         {{"--help=me"}, "option --help takes no value"},
         {{"--24-hour=yes"}, "option --24-hour takes no value"},
@@ -240,7 +261,7 @@ TEST(CommandLine, FaultyArgumentsGiveOneLineNamingTheFault) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
     const std::string_view usage = usage_text();
-    for (std::string_view option : {"--window", "--terminal", "--headless", "--fullscreen", "--color",
+    for (std::string_view option : {"--window", "--terminal", "--headless", "--fullscreen", "--window-id", "--color",
                                     "--blocks", "--record", "--snapshot", "--at", "--help",
                                     "--version", "--24-hour", "--format", "-h, --help",
                                     "-V, --version", "  --  "}) {
@@ -260,6 +281,36 @@ TEST(CommandLine, AUsageErrorIsTheFaultAndAPointerToHelp) {
     EXPECT_EQ(usage_error_text(UsageError{"unknown option '--bogus'"}),
               "chronoluminax: unknown option '--bogus'\n"
               "Try 'chronoluminax --help' for more information.\n");
+}
+
+TEST(CommandLine, WindowIdsInDecimalOrHexadecimal) {
+    const struct {
+        std::string_view text;
+        std::optional<std::uint32_t> id;
+    } cases[] = {
+        {"1", 1u},
+        {"27262983", 27262983u},
+        {"0x1a00007", 0x1a00007u},
+        {"0X1A00007", 0x1a00007u},
+        {"0x1fffffff", 0x1fffffffu},   // the largest id the protocol hands out
+        {"536870911", 0x1fffffffu},
+        {"0x20000000", std::nullopt},  // beyond it
+        {"536870912", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"0", std::nullopt},
+        {"0x", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"0x1g", std::nullopt},
+        {"1a", std::nullopt},  // hexadecimal digits only after 0x
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(parse_window_id(c.text), c.id);
+    }
 }
 
 TEST(Recorder, FrameNamesCarryNumberAndTimeAndSortInOrder) {

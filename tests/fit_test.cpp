@@ -124,25 +124,44 @@ TEST(Prescale, LimitedByTheLargestTexture) {
     EXPECT_EQ(prescale_factors(5760, 4320, 0, -1), (Prescale{9, 22}));
 }
 
-TEST(FirstWindowSize, FitsTheDesktop) {
+TEST(FirstWindowSize, ThreeQuartersOfTheDesktopInWholeSteps) {
     struct Case {
         int pw, ph, uw, uh;
         WindowSize want;
     };
     const Case cases[] = {
-        {960, 720, 1920, 1050, {960, 720}},   // fits as asked
-        {960, 720, 960, 720, {960, 720}},     // exactly fits
-        {960, 720, 0, 0, {960, 720}},         // desktop unknown
-        {960, 720, 1024, 600, {720, 540}},    // nine tenths of 1024 x 600 is 921 x 540
-        {960, 720, 961, 700, {840, 630}},     // too tall by a little
-        {960, 720, 300, 200, {320, 240}},     // a tiny desktop: the smallest window
-        {0, 0, 1920, 1080, {640, 480}},
-        {-1, 720, 0, 0, {640, 480}},
+        // Without a preferred size: the largest 32 x 24 multiple within three quarters.
+        {0, 0, 1280, 1024, {960, 720}},    // 960 x 768 allowed: the width decides
+        {0, 0, 1920, 1050, {1024, 768}},   // 1440 x 787: 32 steps of 24 = 768
+        {0, 0, 1920, 1080, {1056, 792}},   // 1440 x 810: 33 steps
+        {0, 0, 3840, 2160, {2144, 1608}},  // 4K: 2880 x 1620, 67 steps
+        {0, 0, 3840, 2112, {2112, 1584}},  // 4K under a panel
+        {0, 0, 1707, 960, {960, 720}},     // 4K at 225 %, in desktop units: 1280 x 720 allowed
+        {0, 0, 2560, 1280, {1280, 960}},   // exactly 1280 x 960: a whole multiple of 640 x 480
+        {0, 0, 1024, 1366, {768, 576}},    // a portrait screen: the width decides
+        {0, 0, 1366, 768, {768, 576}},     // 1024 x 576 allowed: 24 steps
+        {0, 0, 500, 400, {352, 264}},      // 375 x 300: 11 steps
+        {0, 0, 300, 200, {320, 240}},      // a tiny desktop: the smallest window
+        {0, 0, 0, 0, {960, 720}},          // desktop unknown
+        {0, 0, -5, 800, {960, 720}},
+        // A preferred size where it fits, else as without one.
+        {800, 500, 1920, 1080, {800, 500}},
+        {800, 500, 800, 500, {800, 500}},
+        {800, 500, 0, 0, {800, 500}},
+        {800, 500, 799, 1000, {576, 432}},  // too wide by one
+        {100, 50, 1920, 1080, {320, 240}},  // below the smallest window
+        {-1, 720, 1920, 1080, {1056, 792}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " on " << c.uw << "x" << c.uh);
         const WindowSize got = first_window_size(c.pw, c.ph, c.uw, c.uh);
         EXPECT_EQ(got, c.want) << "got " << got.width << " x " << got.height;
+        if (c.pw <= 0 && c.uw > 0 && c.uh > 0 && got.width > 320) {
+            // Exactly 4:3, within three quarters of each side.
+            EXPECT_EQ(got.width * 3, got.height * 4);
+            EXPECT_LE(got.width * 4, c.uw * 3);
+            EXPECT_LE(got.height * 4, c.uh * 3);
+        }
     }
 }
 

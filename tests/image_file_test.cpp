@@ -321,6 +321,39 @@ TEST_F(ImageFile, AnEmptyPictureIsNotWritten) {
     EXPECT_THROW(write_pbm(path("w.pbm"), wrong), std::runtime_error);
 }
 
+TEST_F(ImageFile, ColourPictureWithTransparencyRoundTripsThroughPng) {
+    // Every channel distinct, alpha from clear to opaque, an odd size.
+    const int w = 5;
+    const int h = 3;
+    std::vector<std::uint32_t> argb;
+    for (int i = 0; i < w * h; ++i) {
+        const auto v = static_cast<std::uint32_t>(i);
+        argb.push_back((v * 18u) << 24 | (255u - v) << 16 | (v * 7u) << 8 | (v * 13u + 1u));
+    }
+    write_argb_png(path("c.png"), w, h, argb);
+    int gotW = 0;
+    int gotH = 0;
+    const std::vector<std::uint32_t> back = read_argb_png(path("c.png"), gotW, gotH);
+    EXPECT_EQ(gotW, w);
+    EXPECT_EQ(gotH, h);
+    EXPECT_EQ(back, argb);
+    // A two-colour PNG of the surface reads as opaque black and white.
+    write_png(path("s.png"), to_bitmap(patterned_surface()));
+    const std::vector<std::uint32_t> surface = read_argb_png(path("s.png"), gotW, gotH);
+    EXPECT_EQ(gotW, ScreenWidth);
+    EXPECT_EQ(surface[0], 0xFFFFFFFFu);  // the top row is lit
+    EXPECT_EQ(surface[static_cast<std::size_t>(ScreenWidth + 1)], 0xFF000000u);
+
+    EXPECT_THROW(write_argb_png(path("e.png"), 0, 3, {}), std::runtime_error);
+    EXPECT_THROW(write_argb_png(path("m.png"), 2, 2, std::vector<std::uint32_t>(3)), std::runtime_error);
+    try {
+        write_argb_png(path("missing/c.png"), w, h, argb);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + path("missing/c.png") + ": No such file or directory");
+    }
+}
+
 TEST_F(ImageFile, BrokenFilesAreRefusedWhenRead) {
     const auto write_text = [&](const std::string& name, const std::string& text) {
         std::ofstream(path(name), std::ios::binary) << text;

@@ -15,6 +15,15 @@
 //
 // Waits sleep in SDL's event queue; SignalEvents turns the signal pipe into a wake-up event so
 // that SIGINT, SIGTERM and SIGHUP end even a long wait at once.
+//
+// Full screen (--fullscreen, F11, Alt+Enter, a double click) is the desktop's own where a window
+// manager keeps it (SDL's desktop full screen); on X11 without such a window manager (a kiosk
+// started with xinit) the window moves and sizes itself over the bounds of its display. Either
+// way the window comes back to its size and place. Only while full screen is the screensaver
+// held off and the pointer hidden after PointerStillness without motion.
+//
+// X11 errors are answered by x11_watch.h: a window destroyed under the program ends the run as
+// closing it does.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
@@ -23,6 +32,8 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -36,6 +47,7 @@
 #include "platform/posix/signals.h"
 #include "platform/sdl/signal_events.h"
 #include "platform/sdl/x11_present.h"
+#include "platform/sdl/x11_watch.h"
 
 namespace clx {
 
@@ -57,6 +69,8 @@ constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
 // Waits in the event queue that end with neither an event nor their timeout, in a row, before
 // the queue is taken as broken.
 constexpr int MaxEarlyWakes = 100;
+// In full screen the pointer hides when it has not moved for this long.
+constexpr std::int64_t PointerStillness = 2 * NanosPerSecond;
 
 constexpr std::uint32_t Black = 0xFF000000u;
 
@@ -64,7 +78,10 @@ std::uint32_t argb_of(Rgb c) {
     return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
+// A call that failed because the window was destroyed under the program is no failure: the
+// run ends as closing the window does.
 [[noreturn]] void sdl_failure(const char* what) {
+    if (x11::watched_window_gone()) throw EndRequest{"window destroyed"};
     throw std::runtime_error(std::string("window: ") + what + ": " + SDL_GetError());
 }
 
@@ -125,12 +142,14 @@ std::uint8_t scan_code_of(const SDL_Keysym& key) {
 }
 
 // Starts SDL's video without SDL's own signal handlers, which would take SIGINT and SIGTERM
-// away from the program's.
+// away from the program's, and without SDL's hold on the screensaver.
 // A display SDL cannot reach makes it fall back to a driver that shows nothing ("offscreen",
 // "dummy"); the clock would then run invisibly, so such a driver counts as no display unless
 // the user asked for it by name in SDL_VIDEODRIVER.
 bool init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL holds the screensaver off while its video runs; the clock does so only in full screen.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -164,14 +183,29 @@ public:
         buffer_ = &typeAhead;
         // The program's own handlers for SIGINT, SIGTERM and SIGHUP end the run cleanly.
         posix::install_signal_handlers();
-        if (!init_video()) sdl_failure("cannot start the video system");
+        // Xlib's errors are answered by the program from before SDL opens its display until
+        // after it has closed it (SDL's own handler passes them on, and gives this one back when
+        // it closes the display).
+        x11::install_error_handlers();
+        if (!init_video()) {
+            x11::remove_error_handlers();
+            sdl_failure("cannot start the video system");
+        }
         videoStarted_ = true;
+        // X11's own events come too, for the destruction of the window.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         try {
-            create_window();
+            if (options_.foreignWindow != 0) {
+                adopt_foreign_window();
+            } else {
+                create_window();
+            }
         } catch (...) {
             close();
             throw;
         }
+        // In another program's window nobody answers the title screen: the clock starts at once.
+        if (foreign_) typeAhead.push(KeyText::character(' '));
     }
 
     void close() override {
@@ -184,16 +218,23 @@ public:
         window_ = nullptr;
         route_ = Route::Renderer;
         imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+        fullscreen_ = false;
+        selfFullscreen_ = false;
+        pointerHideAt_ = 0;
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+            // The display is closed: Xlib's own handlers again.
+            x11::remove_error_handlers();
         }
         videoStarted_ = false;
+        foreign_ = false;
         buffer_ = nullptr;
     }
 
     void present(const Surface& surface) override {
-        if (window_ == nullptr) return;
+        // A destroyed window shows nothing more; the run ends at the next look at the events.
+        if (window_ == nullptr || window_gone()) return;
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
         if (!havePicture_ || surface.pixels != shown_) {
             shown_ = surface.pixels;
@@ -250,31 +291,85 @@ public:
 
 private:
     void create_window() {
+        // The display the window opens on: the one under the pointer, else the first.
+        const int display = pointer_display();
         SDL_Rect usable{};
         int usableW = 0;
         int usableH = 0;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
             usableW = usable.w;
             usableH = usable.h;
         }
         const WindowSize size = first_window_size(options_.width, options_.height, usableW, usableH);
-        window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                   size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        window_ = SDL_CreateWindow(WindowTitle, centred, centred, size.width, size.height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_ == nullptr) sdl_failure("cannot open a window");
+        x11::watch_window(x11::window_id(window_));
         SDL_SetWindowMinimumSize(window_, 160, 120);
-
-        route_ = choose_route();
-        if (route_ == Route::Renderer) create_renderer();
-        havePicture_ = false;
-        dirty_ = true;
-
-        wakeEvent_ = SDL_RegisterEvents(1);
-        signalEvents_ = std::make_unique<SignalEvents>(wakeEvent_);
-
+        set_icon();
+        start_drawing();
         SDL_StartTextInput();
         if (options_.fullscreen) set_fullscreen(true);
         // Show black at once rather than whatever the window held.
         redraw();
+    }
+
+    // Draws into the window of another program. Keys and pointer there are its owner's: the
+    // window is asked only for its changes of size, exposure and destruction.
+    void adopt_foreign_window() {
+        x11::watch_window(options_.foreignWindow);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): SDL takes the X11 window id as a pointer.
+        window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(options_.foreignWindow)));
+        if (window_ == nullptr || x11::watched_window_gone()) {
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(options_.foreignWindow));
+            throw std::runtime_error(std::string("window: there is no window ") + id + " on the display " +
+                                     display_name());
+        }
+        foreign_ = true;
+        if (!x11::select_foreign_window_events(window_))
+            throw std::runtime_error("window: drawing into another program's window needs an X11 display");
+        SDL_StopTextInput();
+        start_drawing();
+        redraw();
+    }
+
+    void start_drawing() {
+        route_ = choose_route();
+        if (route_ == Route::Renderer) create_renderer();
+        havePicture_ = false;
+        dirty_ = true;
+        wakeEvent_ = SDL_RegisterEvents(1);
+        signalEvents_ = std::make_unique<SignalEvents>(wakeEvent_);
+    }
+
+    static std::string display_name() {
+        const char* name = std::getenv("DISPLAY");
+        return name != nullptr ? name : "";
+    }
+
+    static int pointer_display() {
+        int x = 0;
+        int y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        const SDL_Point at{x, y};
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect bounds{};
+            if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&at, &bounds)) return i;
+        }
+        return 0;
+    }
+
+    void set_icon() {
+        const int n = options_.iconSize;
+        if (n <= 0 || options_.iconArgb.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(options_.iconArgb.data(), n, n, 32, n * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        // Without an icon the window is still a window.
+        if (icon == nullptr) return;
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
 
     // The fallback rules of the top of this file, in their order.
@@ -449,6 +544,7 @@ private:
 
     void redraw() {
         dirty_ = false;
+        if (window_gone()) return;
         if (route_ != Route::Renderer) return redraw_direct();
         int outW = 0;
         int outH = 0;
@@ -473,26 +569,60 @@ private:
         SDL_RenderPresent(renderer_);
     }
 
+    // Full screen on or off, and back to the window's size and place. The desktop's full screen
+    // where a window manager keeps it; otherwise the window covers its display's bounds itself.
     void set_fullscreen(bool on) {
-        const bool isOn = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        if (on == isOn) return;
+        if (foreign_ || on == fullscreen_) return;
         if (on) {
             SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
             SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+            selfFullscreen_ = !x11::window_manager_does_fullscreen(window_);
+            if (selfFullscreen_) {
+                SDL_Rect bounds{};
+                const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+                check(SDL_GetDisplayBounds(display, &bounds), "cannot read the display's bounds");
+                SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+                SDL_SetWindowSize(window_, bounds.w, bounds.h);
+                SDL_RaiseWindow(window_);
+            } else {
+                check(SDL_SetWindowFullscreen(window_, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP)),
+                      "cannot switch full screen");
+            }
+            SDL_DisableScreenSaver();
+            fullscreen_ = true;
+            pointer_moved();
+        } else {
+            if (!selfFullscreen_) check(SDL_SetWindowFullscreen(window_, 0u), "cannot switch full screen");
+            if (windowedW_ > 0 && windowedH_ > 0) {
+                SDL_SetWindowSize(window_, windowedW_, windowedH_);
+                SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+            }
+            selfFullscreen_ = false;
+            fullscreen_ = false;
+            SDL_EnableScreenSaver();
+            x11::release_screensaver(window_);
+            pointerHideAt_ = 0;
+            SDL_ShowCursor(SDL_ENABLE);
         }
-        check(SDL_SetWindowFullscreen(window_, on ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u),
-              "cannot switch full screen");
-        if (!on && windowedW_ > 0 && windowedH_ > 0) {
-            SDL_SetWindowSize(window_, windowedW_, windowedH_);
-            SDL_SetWindowPosition(window_, windowedX_, windowedY_);
-        }
-        SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
         dirty_ = true;
     }
 
-    void toggle_fullscreen() {
-        set_fullscreen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
+    void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
+
+    // The pointer shows while it moves and hides after PointerStillness in full screen.
+    void pointer_moved() {
+        if (!fullscreen_) return;
+        if (pointerHideAt_ == 0) SDL_ShowCursor(SDL_ENABLE);
+        pointerHideAt_ = posix::monotonic_ns() + PointerStillness;
     }
+
+    void hide_pointer_when_still() {
+        if (pointerHideAt_ == 0 || posix::monotonic_ns() < pointerHideAt_) return;
+        pointerHideAt_ = 0;
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+
+    bool window_gone() const { return x11::watched_window_gone(); }
 
     void push_key(KeyText key) {
         if (buffer_ != nullptr) buffer_->push(key);
@@ -525,6 +655,17 @@ private:
                 destroy_textures();
                 create_source();
                 dirty_ = true;
+                break;
+            case SDL_SYSWMEVENT:
+                if (x11::note_event(e.syswm.msg)) end("window destroyed");
+                break;
+            case SDL_MOUSEMOTION: pointer_moved(); break;
+            case SDL_MOUSEBUTTONDOWN:
+                pointer_moved();
+                // Each second click of a quick pair toggles full screen.
+                if (!foreign_ && e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2 &&
+                    e.button.clicks % 2 == 0)
+                    toggle_fullscreen();
                 break;
             case SDL_KEYDOWN: key_down(e.key); break;
             case SDL_TEXTINPUT:
@@ -561,6 +702,7 @@ private:
 
     void check_ended() {
         if (endReason_ != nullptr) throw EndRequest{endReason_};
+        if (window_gone()) end("window destroyed");
         if (const int sig = posix::pending_termination(); sig != 0) end(termination_reason(sig));
         // Continued after a stop: time went on while the window could not be drawn.
         if (posix::take_continue()) timeJumped_ = true;
@@ -569,13 +711,16 @@ private:
     // After a batch of events: a window that was uncovered or resized is drawn again from the
     // picture last presented.
     void after_events() {
-        if (dirty_ && window_ != nullptr) redraw();
+        hide_pointer_when_still();
+        if (dirty_ && window_ != nullptr && !window_gone()) redraw();
     }
 
     // Sleeps in the event queue for at most `nanoseconds` and handles what arrives.
     void sleep_in_queue(std::int64_t nanoseconds, bool roundUp = true) {
         std::int64_t slice = nanoseconds;
         if (signalEvents_ == nullptr || !signalEvents_->running()) slice = std::min(slice, SignalPollSlice);
+        // The pointer's hiding is a moment of its own to wake at.
+        if (pointerHideAt_ != 0) slice = std::clamp<std::int64_t>(pointerHideAt_ - posix::monotonic_ns(), NanosPerMilli, slice);
         if (window_ == nullptr) {
             // Not open: there is no event queue to sleep in.
             std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(slice, SignalPollSlice)));
@@ -636,6 +781,10 @@ private:
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
+    bool foreign_ = false;         // drawing into another program's window
+    bool fullscreen_ = false;
+    bool selfFullscreen_ = false;  // full screen made by the window itself, without a window manager
+    std::int64_t pointerHideAt_ = 0;  // monotonic instant at which the still pointer hides; 0: none
     std::int64_t nextFrame_ = 0;
     int earlyWakes_ = 0;
     std::uint32_t wakeEvent_ = 0;

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installing into a prefix: the program, its manual page, the desktop entry naming the icon, the
+# icon at every size of the icon theme (the PNG's own width and height checked), and the
+# AppStream metadata; desktop-file-validate and appstreamcli accept what is installed.
+#
+#   bash install.sh /path/to/chronoluminax        exit 0 passed, 1 failed, 77 skipped
+# Needs CLX_BINARY_DIR, the build directory to install from.
+set -u
+
+prog=${1:?usage: install.sh /path/to/chronoluminax}
+build=${CLX_BINARY_DIR:-$(dirname "$prog")}
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+[ -f "$build/CMakeCache.txt" ] || skip "no build directory at $build"
+for tool in cmake desktop-file-validate appstreamcli od; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(tail -n 5 "$work/install.log")"
+
+for file in bin/chronoluminax share/man/man1/chronoluminax.1.gz share/applications/chronoluminax.desktop \
+    share/metainfo/org.chronoluminax.chronoluminax.metainfo.xml; do
+    [ -s "$prefix/$file" ] || fail "$file is not installed"
+done
+
+# A PNG's width and height are the two big-endian words after its IHDR tag.
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", (($1 * 256 + $2) * 256 + $3) * 256 + $4, (($5 * 256 + $6) * 256 + $7) * 256 + $8 }'
+}
+for size in 16 22 24 32 48 64 128 256 512; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/chronoluminax.png
+    [ -s "$icon" ] || fail "no icon at ${size}x${size}"
+    [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the ${size}x${size} icon is not a PNG"
+    got=$(png_size "$icon")
+    [ "$got" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $got"
+done
+echo "ok: the icon at 16 to 512 pixels under share/icons/hicolor"
+
+grep -qx 'Icon=chronoluminax' "$prefix/share/applications/chronoluminax.desktop" ||
+    fail "the desktop entry does not name the icon"
+desktop-file-validate "$prefix/share/applications/chronoluminax.desktop" >"$work/dfv" 2>&1 ||
+    fail "desktop-file-validate: $(cat "$work/dfv")"
+[ -s "$work/dfv" ] && fail "desktop-file-validate has remarks: $(cat "$work/dfv")"
+echo "ok: desktop-file-validate accepts the desktop entry"
+
+appstreamcli validate --no-net "$prefix/share/metainfo/org.chronoluminax.chronoluminax.metainfo.xml" \
+    >"$work/as" 2>&1 || fail "appstreamcli validate: $(cat "$work/as")"
+appstreamcli validate-tree --no-net "$prefix" >"$work/tree" 2>&1 ||
+    fail "appstreamcli validate-tree: $(cat "$work/tree")"
+echo "ok: appstreamcli validate and validate-tree accept the metadata: $(tail -n 1 "$work/as")"
+echo "PASS"

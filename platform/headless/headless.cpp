@@ -71,6 +71,7 @@ public:
                 target = std::min(target, posix::realtime_ns() + left);
             }
             const posix::Woke woke = waiter_.wait_until(target, watched_input());
+            if (woke == posix::Woke::Input) inputReady_ = true;
             if (woke == posix::Woke::Signal) {
                 settle_signals();
                 return;
@@ -100,6 +101,7 @@ public:
             // this stretch only; a setting of the clock wakes it and the rest is measured again.
             const posix::Woke woke = inputs.empty() ? waiter_.pause_for(left)
                                                     : waiter_.wait_until(posix::realtime_ns() + left, inputs);
+            if (woke == posix::Woke::Input) inputReady_ = true;
             if (woke == posix::Woke::Signal) settle_signals();
         }
     }
@@ -144,7 +146,9 @@ private:
     // holds. Then ends a pending ESC whose gap has passed.
     void read_input() {
         if (buffer_ == nullptr) return;
-        while (!inputEnded_) {
+        // Only where a wait found the input readable, or a read may have left bytes behind:
+        // between waits nothing is asked of it, and what comes then wakes the next wait at once.
+        while (!inputEnded_ && inputReady_) {
             const std::size_t held = static_cast<std::size_t>(decoder_.keys_held());
             if (room() <= held) break;
             pollfd pfd{fd_, POLLIN, 0};
@@ -152,7 +156,10 @@ private:
             do {
                 r = ::poll(&pfd, 1, 0);
             } while (r < 0 && errno == EINTR);
-            if (r <= 0) break;
+            if (r <= 0) {
+                inputReady_ = false;
+                break;
+            }
             if ((pfd.revents & POLLNVAL) != 0) {
                 end_input();
                 break;
@@ -162,6 +169,7 @@ private:
             if (got < 0) {
                 if (errno == EINTR) continue;
                 if (errno != EAGAIN && errno != EWOULDBLOCK) end_input();  // a broken input ends like a closed one
+                inputReady_ = false;
                 break;
             }
             if (got == 0) {
@@ -188,6 +196,9 @@ private:
 
     int fd_;
     bool inputEnded_;
+    // A wait found the input readable and it has not been read empty since (at first: what
+    // came before the run is to be looked at).
+    bool inputReady_ = true;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     bool opened_ = false;
     KeyBuffer* buffer_ = nullptr;

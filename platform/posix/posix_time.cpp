@@ -18,9 +18,12 @@ namespace clx::posix {
 
 namespace {
 constexpr std::int64_t NanosPerSecond = 1'000'000'000;
-// Even a deadline far away is looked at again after this long, so that nothing is missed
-// on a system whose timers cannot report a change of the clock.
+// Without a timer that reports a change of the clock, even a deadline far away is looked at
+// again after this long, so that such a change is seen within a second.
 constexpr std::int64_t WaitCap = NanosPerSecond;
+// The system's zone file is looked at again at most this often: a change of zone (rare, by
+// the administrator) then shows at the first minute update after it, at most a minute later.
+constexpr std::int64_t ZoneCheckInterval = 60 * NanosPerSecond;
 
 std::int64_t read_clock(clockid_t id) {
     timespec ts{};
@@ -46,28 +49,39 @@ std::int64_t monotonic_ns() { return read_clock(CLOCK_MONOTONIC); }
 namespace {
 // What decides the local zone: the TZ variable, else the system's zone file. glibc's tzset
 // reads the zone again, allocating, at every call when TZ is unset; calling it only when one
-// of these has changed keeps a change of zone visible at the next reading without that cost.
-struct ZoneSource {
+// of these has changed keeps a change of zone visible without that cost. TZ is looked at in
+// every reading (it costs no system call); the zone file, which only the administrator
+// changes, at most once every ZoneCheckInterval.
+struct ZoneVariable {
     std::array<char, 256> tz{};
     bool hasTz = false;
     bool tzTooLong = false;
+    bool operator==(const ZoneVariable&) const = default;
+};
+
+struct ZoneFile {
     dev_t dev = 0;
     ino_t ino = 0;
     ino_t linkIno = 0;
     off_t size = 0;
     std::int64_t mtime = 0;
     std::int64_t ctime = 0;
-    bool operator==(const ZoneSource&) const = default;
+    bool operator==(const ZoneFile&) const = default;
 };
 
-ZoneSource current_zone_source() {
-    ZoneSource z;
+ZoneVariable current_zone_variable() {
+    ZoneVariable z;
     if (const char* tz = std::getenv("TZ")) {
         z.hasTz = true;
         const std::size_t n = std::strlen(tz);
         z.tzTooLong = n >= z.tz.size();  // a name this long is read afresh every time
         std::memcpy(z.tz.data(), tz, std::min(n, z.tz.size() - 1));
     }
+    return z;
+}
+
+ZoneFile current_zone_file() {
+    ZoneFile z;
     struct stat st {};
     if (::stat("/etc/localtime", &st) == 0) {
         z.dev = st.st_dev;
@@ -82,19 +96,29 @@ ZoneSource current_zone_source() {
 
 void refresh_zone() {
     // The platform's one record of the zone it last read; the time is read on one thread.
-    static ZoneSource last;
+    static ZoneVariable lastVariable;
+    static ZoneFile lastFile;
+    static std::int64_t fileCheckedAt = 0;
     static bool read = false;
-    const ZoneSource now = current_zone_source();
-    if (read && now == last && !now.tzTooLong) return;
+    const ZoneVariable variable = current_zone_variable();
+    bool changed = !read || !(variable == lastVariable) || variable.tzTooLong;
+    const std::int64_t now = monotonic_ns();
+    if (!read || now - fileCheckedAt >= ZoneCheckInterval) {
+        const ZoneFile file = current_zone_file();
+        changed = changed || !(file == lastFile);
+        lastFile = file;
+        fileCheckedAt = now;
+    }
+    if (!changed) return;
     ::tzset();
-    last = now;
+    lastVariable = variable;
     read = true;
 }
 }  // namespace
 
 LocalTime local_time_at(std::int64_t ns) {
     const timespec ts = to_timespec(ns);
-    refresh_zone();  // read the zone afresh when it changed: a change of zone shows at once
+    refresh_zone();  // read the zone afresh when it changed
     std::tm tm{};
     LocalTime t;
     t.instant = ns;
@@ -127,21 +151,23 @@ Waiter::~Waiter() {
 Woke Waiter::wait_until(std::int64_t deadlineNs, std::span<const int> inputFds) {
     const std::int64_t now = realtime_ns();
     if (deadlineNs <= now) return Woke::Deadline;
-    const bool capped = deadlineNs - now > WaitCap;
-    const std::int64_t target = capped ? now + WaitCap : deadlineNs;
 
     std::array<pollfd, 8> fds{};
     nfds_t n = 0;
     int timerIndex = -1;
+    // The timer is cancelled when the system clock is set, so it needs no cap: a wait lasts
+    // until its deadline however far away that is.
     if (realtimeTimer_ >= 0) {
         itimerspec setting{};
-        setting.it_value = to_timespec(target);
+        setting.it_value = to_timespec(deadlineNs);
         if (::timerfd_settime(realtimeTimer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
                               nullptr) == 0) {
             timerIndex = static_cast<int>(n);
             fds[n++] = {realtimeTimer_, POLLIN, 0};
         }
     }
+    const bool capped = timerIndex < 0 && deadlineNs - now > WaitCap;
+    const std::int64_t target = capped ? now + WaitCap : deadlineNs;
     const int sigIndex = static_cast<int>(n);
     fds[n++] = {signal_pipe_fd(), POLLIN, 0};
     const nfds_t firstInput = n;
@@ -159,11 +185,11 @@ Woke Waiter::wait_until(std::int64_t deadlineNs, std::span<const int> inputFds) 
     for (nfds_t i = firstInput; i < n; ++i) {
         if (fds[i].revents != 0) return Woke::Input;
     }
+    // The timer is readable when it expired or was cancelled by a setting of the clock; the
+    // next wait sets it afresh, which also clears it, so it needs no read. Before the deadline
+    // it can only have been cancelled.
     if (timerIndex >= 0 && fds[static_cast<std::size_t>(timerIndex)].revents != 0) {
-        std::uint64_t expirations = 0;
-        const ssize_t got = ::read(realtimeTimer_, &expirations, sizeof expirations);
-        if (got < 0 && errno == ECANCELED) return Woke::ClockSet;
-        return capped ? Woke::Cap : Woke::Deadline;
+        return realtime_ns() < deadlineNs ? Woke::ClockSet : Woke::Deadline;
     }
     return Woke::Deadline;
 }
@@ -189,10 +215,7 @@ Woke Waiter::pause_for(std::int64_t nanoseconds) {
         r = ::poll(fds.data(), n, timeoutMs);
     } while (r < 0 && errno == EINTR);
     if (r > 0 && fds[static_cast<std::size_t>(sigIndex)].revents != 0) return Woke::Signal;
-    if (timerIndex >= 0) {
-        std::uint64_t expirations = 0;
-        [[maybe_unused]] const ssize_t got = ::read(monotonicTimer_, &expirations, sizeof expirations);
-    }
+    // An expired timer stays readable until the next pause sets it afresh: no read needed.
     return Woke::Deadline;
 }
 

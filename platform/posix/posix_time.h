@@ -9,8 +9,8 @@
 
 namespace clx::posix {
 
-// The local time of day from the system clock. The time zone is read afresh at every call,
-// so a change of zone or of daylight-saving time shows at the next reading.
+// The local time of day from the system clock. Daylight-saving time and a change of TZ show
+// at the next reading; a new system zone file within a minute (it is looked at no more often).
 LocalTime local_now();
 // CLOCK_REALTIME in nanoseconds: the clock of LocalTime::instant and of Deadline.
 std::int64_t realtime_ns();
@@ -23,7 +23,9 @@ enum class Woke { Deadline, Input, ClockSet, Signal, Cap };
 
 // Waits on an absolute system-clock timer that is cancelled when the clock is set (the model:
 // timerfd with TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET), together with any input
-// descriptors and the signal pipe. Never waits longer than a second.
+// descriptors and the signal pipe. With the timer a wait lasts to its deadline, however far;
+// without one (no timerfd) it never lasts longer than a second, so that a setting of the
+// clock is still seen.
 class Waiter {
 public:
     Waiter();

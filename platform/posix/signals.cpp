@@ -20,6 +20,8 @@ volatile std::sig_atomic_t terminationSignal = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t stopAsked = 0;
 volatile std::sig_atomic_t continued = 0;
+// Set after a byte went into the pipe, so that emptying it costs nothing when none did.
+volatile std::sig_atomic_t pipeWritten = 0;
 int pipeFds[2] = {-1, -1};
 std::array<struct sigaction, SignalSlots> previous{};
 std::array<bool, SignalSlots> caught{};
@@ -42,6 +44,7 @@ void wake() {
     if (pipeFds[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
+        pipeWritten = 1;
     }
 }
 
@@ -145,7 +148,9 @@ bool take_continue() {
 }
 
 void drain_signal_pipe() {
-    if (pipeFds[0] < 0) return;
+    // Cleared before the pipe is read: a byte written after the read leaves it set.
+    if (pipeFds[0] < 0 || pipeWritten == 0) return;
+    pipeWritten = 0;
     char buf[64];
     while (::read(pipeFds[0], buf, sizeof buf) > 0) {
     }

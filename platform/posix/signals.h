@@ -45,7 +45,7 @@ bool take_resize();
 bool take_stop();
 // True once after each SIGCONT.
 bool take_continue();
-// Empties the signal pipe.
+// Empties the signal pipe; costs no system call when no signal came since the last time.
 void drain_signal_pipe();
 // Stops the process as SIGTSTP's default action does, and returns once it is continued (at
 // once where the stop is refused: a process group without a shell to continue it cannot

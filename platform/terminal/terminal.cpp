@@ -141,6 +141,11 @@ private:
     // The terminal is the shell's while the process is stopped or runs in the background:
     // nothing is written to it or read from it until the clock takes it again.
     bool away_ = false;
+    // What is known of the keyboard: nothing to read until a wait finds it readable; readable
+    // (a wait said so); or to be looked at (the terminal was just taken, and what was typed
+    // before may be there).
+    enum class Input { Idle, Readable, Unknown };
+    Input input_ = Input::Unknown;
     bool timeJumped_ = false;  // the clock was continued after a stop and has not been told
     std::int64_t nextFrameNs_ = 0;
 };
@@ -150,6 +155,7 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
     typeAhead_ = &typeAhead;
     closed_ = false;
     away_ = false;
+    input_ = Input::Unknown;
     timeJumped_ = false;
     decoder_.reset();
     if (::isatty(options_.inputFd) == 0 || ::isatty(options_.outputFd) == 0) {
@@ -319,6 +325,7 @@ bool TerminalPlatform::resume() {
         throw std::runtime_error(std::string("cannot put the terminal in raw mode again: ") + std::strerror(errno));
     }
     away_ = false;
+    input_ = Input::Unknown;
     decoder_.reset();  // a sequence cut by the stop is not finished by what comes now
     write_frame(EnterDisplay);
     take_size();  // the size may have changed meanwhile; the next frame is drawn in full
@@ -332,26 +339,37 @@ bool TerminalPlatform::resume() {
 void TerminalPlatform::read_input() {
     if (typeAhead_ == nullptr || !rawSet_ || away_) return;
     if (closed_) throw EndRequest{"terminal closed"};
+    // Only where a wait found the keyboard readable: between waits nothing is asked of it, and
+    // what comes then wakes the next wait at once.
     std::array<std::uint8_t, ReadChunk> bytes{};
-    for (int round = 0; round < ReadsPerPump; ++round) {
-        pollfd p{options_.inputFd, POLLIN, 0};
-        int r = ::poll(&p, 1, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        if ((p.revents & POLLNVAL) != 0) terminal_closed();
+    bool drained = false;
+    for (int round = 0; input_ != Input::Idle && !drained && round < ReadsPerPump; ++round) {
+        if (round > 0 || input_ == Input::Unknown) {
+            // Not known to be readable, or a full chunk came and more may wait: the terminal's
+            // descriptor blocks, so it is asked first.
+            pollfd p{options_.inputFd, POLLIN, 0};
+            const int r = ::poll(&p, 1, 0);
+            if (r < 0 && errno == EINTR) continue;
+            drained = r <= 0;
+            if (drained) break;
+            if ((p.revents & POLLNVAL) != 0) terminal_closed();
+        }
         const ssize_t n = ::read(options_.inputFd, bytes.data(), bytes.size());
         if (n == 0) terminal_closed();  // end of input: the terminal hung up
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            drained = errno == EAGAIN || errno == EWOULDBLOCK;
+            if (drained) break;
             terminal_closed();
         }
         const std::int64_t at = posix::monotonic_ns();
         for (ssize_t i = 0; i < n; ++i) {
             for (const KeyText& k : decoder_.feed(bytes[static_cast<std::size_t>(i)], at)) typeAhead_->push(k);
         }
-        if (static_cast<std::size_t>(n) < bytes.size()) break;
+        drained = static_cast<std::size_t>(n) < bytes.size();
     }
+    // A flood read to the limit of one pump is read on at the next.
+    if (drained) input_ = Input::Idle;
     for (const KeyText& k : decoder_.flush_if_stale(posix::monotonic_ns())) typeAhead_->push(k);
 }
 
@@ -377,6 +395,7 @@ void TerminalPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
         if (wakeOnInput && typeAhead_ != nullptr && !typeAhead_->empty()) return;
         if (posix::realtime_ns() >= deadline.instant) return;
         const posix::Woke woke = waiter_.wait_until(wake_instant(deadline.instant), watched(input));
+        if (woke == posix::Woke::Input) input_ = Input::Readable;
         if (woke == posix::Woke::ClockSet) {
             read_input();
             return;
@@ -395,7 +414,9 @@ void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
         if (left <= 0) return;
         // The system clock stands in for the monotonic one only over this short stretch; a
         // setting of the clock ends it early and the rest is measured again.
-        waiter_.wait_until(wake_instant(posix::realtime_ns() + left), watched(input));
+        if (waiter_.wait_until(wake_instant(posix::realtime_ns() + left), watched(input)) == posix::Woke::Input) {
+            input_ = Input::Readable;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #ifndef CLX_VERSION
@@ -46,7 +47,7 @@ std::string loader_reason(const std::string& path) {
 
 WindowModuleLoad load() {
     const std::string dir = program_directory();
-    std::string path = dir + CLX_WINDOW_MODULE_PATH;
+    std::string path = std::filesystem::path(dir + CLX_WINDOW_MODULE_PATH).lexically_normal().string();
     if (!exists(path) && exists(dir + BuildTreePath)) path = dir + BuildTreePath;
     if (!exists(path)) {
         return {nullptr, "the window module " + path + " is missing (reinstall the program, or use --terminal or --headless)"};

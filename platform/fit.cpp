@@ -180,34 +180,32 @@ struct SurfaceDiff {
 
     // Cuts the changes of r into rectangles, first across rows (or columns), then the other
     // way in each part, and so on while cuts are found; out.count stays within limit, which
-    // leaves room for the parts still to come after this one.
+    // leaves room for the parts still to come after this one. Parts beyond the room left are
+    // kept together with the last one that fits.
     void cut(SurfaceRect r, bool rowsFirst, ChangedRects& out, int limit) const {
         r = tighten(r);
         if (r.empty()) return;
-        for (int pass = 0; pass < 2; ++pass) {
+        const int room = std::min(MaxChangedRects, limit - out.count);
+        for (int pass = 0; pass < 2 && room > 1; ++pass) {
             const bool byRows = (pass == 0) == rowsFirst;
             const int lo = byRows ? r.y0 : r.x0;
             const int hi = byRows ? r.y1 : r.x1;
             std::array<int, MaxChangedRects * 2> runs{};  // first and last line of each part
             int parts = 0;
-            bool tooMany = false;
             int start = -1;
             for (int v = lo; v <= hi + 1; ++v) {
                 const bool changed = v <= hi && (byRows ? row(v, r.x0, r.x1) : column(v, r.y0, r.y1));
                 if (changed && start < 0) start = v;
                 if (!changed && start >= 0) {
-                    if (parts < MaxChangedRects) {
+                    if (parts < room) {
                         runs[static_cast<std::size_t>(2 * parts)] = start;
-                        runs[static_cast<std::size_t>(2 * parts + 1)] = v - 1;
                         ++parts;
-                    } else {
-                        tooMany = true;
                     }
+                    runs[static_cast<std::size_t>(2 * parts - 1)] = v - 1;
                     start = -1;
                 }
             }
             if (parts <= 1) continue;
-            if (tooMany || out.count + parts > limit) break;
             for (int i = 0; i < parts; ++i) {
                 const int first = runs[static_cast<std::size_t>(2 * i)];
                 const int last = runs[static_cast<std::size_t>(2 * i + 1)];

@@ -26,7 +26,7 @@ fail() {
 for tool in Xvfb xdotool xwininfo; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
-if command -v ldd >/dev/null 2>&1 && ! ldd "$prog" | grep -q 'libSDL2'; then
+if command -v ldd >/dev/null 2>&1 && ! ldd "$(dirname "$prog")/lib/chronoluminax/window.so" 2>/dev/null | grep -q 'libSDL2'; then
     skip "the program was built without SDL2 (no window backend)"
 fi
 

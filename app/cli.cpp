@@ -69,24 +69,6 @@ struct Seen {
     std::optional<ImageFormat> format;
 };
 
-// The user's text in quotes, with control characters shown as \xHH: the message stays one
-// line, and nothing typed in an argument can move the cursor or restyle the terminal.
-std::string quoted(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            constexpr std::string_view Hex = "0123456789abcdef";
-            out += "\\x";
-            out += Hex[u >> 4];
-            out += Hex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
 }  // namespace
 
 bool operator==(const Options& a, const Options& b) {
@@ -102,15 +84,6 @@ bool operator==(const Options& a, const Options& b) {
            a.colour == b.colour && a.blocks == b.blocks && a.recordDir == b.recordDir &&
            a.snapshotPath == b.snapshotPath && a.snapshotFormat == b.snapshotFormat &&
            sameTime(a.snapshotTime, b.snapshotTime);
-}
-
-std::string_view colour_name(Phosphor colour) {
-    switch (colour) {
-        case Phosphor::White: return "white";
-        case Phosphor::Green: return "green";
-        case Phosphor::Amber: return "amber";
-    }
-    return "white";
 }
 
 std::string_view block_set_name(BlockSet blocks) {
@@ -238,16 +211,12 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         } else if (name == "--color" || name == "--colour") {
             const auto v = value();
             if (!v) return missing("a colour: white, green or amber");
-            if (*v == "white") {
-                o.colour = Phosphor::White;
-            } else if (*v == "green") {
-                o.colour = Phosphor::Green;
-            } else if (*v == "amber") {
-                o.colour = Phosphor::Amber;
-            } else {
+            const std::optional<Phosphor> colour = phosphor_named(*v);
+            if (!colour) {
                 return UsageError{"unknown colour " + quoted(*v) + " for " + std::string(name) +
                                   "; use white, green or amber"};
             }
+            o.colour = *colour;
             p.colourOption = name;
         } else if (name == "--blocks") {
             const auto v = value();
@@ -288,10 +257,7 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         } else if (name == "--at") {
             const auto v = value();
             if (!v) return missing("a time HH:MM or HH:MM:SS");
-            // A one-digit hour is how people write the morning: 9:56 is 09:56.
-            const std::string text = v->size() > 1 && (*v)[1] == ':' ? "0" + std::string(*v)
-                                                                      : std::string(*v);
-            o.snapshotTime = parse_clock_time(text);
+            o.snapshotTime = parse_clock_time(*v);
             if (!o.snapshotTime) {
                 return UsageError{"bad time " + quoted(*v) +
                                   " for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"};

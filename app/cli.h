@@ -11,6 +11,7 @@
 
 #include "app/image_file.h"  // ImageFormat
 #include "frame/screen.h"
+#include "app/values.h"
 #include "platform/phosphor.h"
 #include "program/driver.h"  // RunSettings
 #include "platform/terminal/terminal.h"  // BlockSet
@@ -68,7 +69,6 @@ std::string_view usage_text();
 std::string usage_error_text(const UsageError& error);
 
 // Names used in messages and usage, exactly as the user types them.
-std::string_view colour_name(Phosphor colour);
 std::string_view block_set_name(BlockSet blocks);
 
 }  // namespace clx

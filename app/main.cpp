@@ -84,14 +84,6 @@ struct ClosePlatform {
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
-// A message on one line, whatever a file or directory name in it holds.
-std::string one_line(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return text;
-}
-
 // Writes text on standard output; output that cannot be written (a full disk) is one line
 // and status 1.
 int print_out(std::string_view text) {

@@ -6,8 +6,8 @@ set -u
 # dpkg-dev (dpkg-shlibdeps) and file are what `make package` needs to build the .deb.
 want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libgtest-dev libbenchmark-dev
   dpkg-dev file)
-# mandoc checks the manual page.
-want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev mandoc)
+# mandoc checks the manual page; python3-pyte (a terminal emulator) reads the terminal's output.
+want_test=(xvfb xdotool tmux xterm x11-apps valgrind clang libclang-rt-14-dev mandoc python3-pyte)
 # The web page: Emscripten builds it, Chromium runs its tests.
 want_web=(cmake make emscripten)
 want_browser=(chromium)

@@ -684,17 +684,28 @@ TEST(TermRender, AnUnchangedFrameWritesNothing) {
     EXPECT_EQ(coarse.render(s), "");
 }
 
-TEST(TermRender, OneChangedPixelWritesOneCell) {
+TEST(TermRender, OneChangedPixelWritesOneCellAndRepaintsTheNext) {
     // 320 x 100 quadrant cells of the text grid's shape: one sub-pixel for one surface pixel.
+    // A changed cell is followed by the cell to its right, written as it was, so that a
+    // terminal that draws glyphs wider than their cells paints over what stood out.
     TermRenderer r(BlockSet::Quadrants);
     r.resize({320, 100, 3200, 2400});
     ASSERT_EQ(r.picture(), (CellBox{0, 0, 320, 100}));
     Surface s;
     r.render(s);
     s.set(101, 51, 1);  // cell 50, 25; lower right quadrant
-    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2597') + "\x1b[?2026l");
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2597') + " \x1b[?2026l");
     s.set(100, 51, 1);
-    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2584') + "\x1b[?2026l");
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2584') + " \x1b[?2026l");
+    s.set(103, 51, 1);  // the cell to the right changes too: the one after it is repainted
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;52H" + utf8(U'\u2597') + " \x1b[?2026l");
+    s.set(101, 51, 0);
+    s.set(100, 51, 0);
+    s.set(103, 51, 0);
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H   \x1b[?2026l");
+    // At the right edge of the terminal there is no cell after.
+    s.set(639, 199, 1);
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[100;320H" + utf8(U'\u2597') + "\x1b[?2026l");
 }
 
 TEST(TermRender, DiffsReplayToTheSameCells) {

@@ -20,9 +20,9 @@ constexpr int MaxDown = TermRenderer::MaxRows * 4;    // nor more than 4 down
 constexpr std::size_t MaxCells = static_cast<std::size_t>(TermRenderer::MaxCols) * TermRenderer::MaxRows;
 constexpr std::size_t SurfacePixels = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
 // The most a frame writes: a full redraw is a move and up to four bytes a cell per row; a
-// change at most a move (14 bytes) and a character (4) for every other cell, 9 bytes a cell,
-// and a row's odd cell.
-constexpr std::size_t MaxFrameBytes = 9 * MaxCells + 32 * TermRenderer::MaxRows + 256;
+// change at most a move (14 bytes) and two characters (4 each: the changed cell and the one
+// after it) for every third cell, 22 / 3 bytes a cell, and a row's last cells.
+constexpr std::size_t MaxFrameBytes = 8 * MaxCells + 32 * TermRenderer::MaxRows + 256;
 
 // The quadrant characters by bits TL=1, TR=2, BL=4, BR=8.
 constexpr std::array<char32_t, 16> Quadrant = {
@@ -663,15 +663,26 @@ void TermRenderer::redraw(const Dirty& cells, bool everything) {
                 }
             }
         }
-        for (int c = cells.c0; c <= cells.c1; ++c) {
+        // Some terminals (xterm with an outline font) draw a block character a pixel wider
+        // than its cell; drawing the cell to its right paints over that again. So after a
+        // cell that changed, the next one is written too, changed or not: a change never
+        // leaves a sliver of what was there before.
+        bool repaintNext = false;
+        const int last = everything ? cells.c1 : std::min(cells.c1 + 1, area_.cols - 1);
+        for (int c = cells.c0; c <= last; ++c) {
             const std::size_t i = static_cast<std::size_t>(r * area_.cols + c);
-            TermCell want;
-            if (placed_[i] != '\0') {
-                want = TermCell{static_cast<unsigned char>(placed_[i]), true};
-            } else if (blocks && c >= from && c <= to) {
-                want = TermCell{block_glyph(blocks_, cellBits_[static_cast<std::size_t>(c - boxCol)]), false};
+            TermCell want = shown_[i];
+            if (c <= cells.c1) {
+                want = TermCell{};
+                if (placed_[i] != '\0') {
+                    want = TermCell{static_cast<unsigned char>(placed_[i]), true};
+                } else if (blocks && c >= from && c <= to) {
+                    want = TermCell{block_glyph(blocks_, cellBits_[static_cast<std::size_t>(c - boxCol)]), false};
+                }
             }
-            if (!everything && want == shown_[i]) continue;
+            const bool changed = everything || want != shown_[i];
+            if (!changed && !repaintNext) continue;
+            repaintNext = changed;
             if (r != cursorRow || c != cursorCol) emit_move(area_.col + c, area_.row + r);
             emit_glyph(want.glyph);
             shown_[i] = want;

@@ -18,7 +18,7 @@ constexpr std::string_view Usage =
     "\n"
     "Backends:\n"
     "  --window            a desktop window (F11 or Alt+Enter: full screen)\n"
-    "  --terminal          the terminal, drawn with Unicode block characters\n"
+    "  --terminal          the terminal, drawn with block characters (or ASCII)\n"
     "  --headless          no display at all; keys are read from standard input\n"
     "\n"
     "Options:\n"
@@ -27,10 +27,11 @@ constexpr std::string_view Usage =
     "  --window-id ID      draw into the existing X11 window ID (a screensaver's)\n"
     "                      instead of a window of its own; XSCREENSAVER_WINDOW\n"
     "                      does the same\n"
-    "  --color COLOUR      the colour of lit pixels in the window and in recorded\n"
-    "                      frames: white (default), green or amber\n"
-    "  --blocks SET        the terminal's block characters: half, quadrants\n"
-    "                      (default), sextants or braille\n"
+    "  --color COLOUR      the colour of lit pixels in the window, the terminal\n"
+    "                      and recorded frames: white (default), green or amber\n"
+    "  --blocks SET        the terminal's characters: half, quadrants, sextants,\n"
+    "                      braille or ascii (default: quadrants, half blocks on\n"
+    "                      the Linux console, ascii where the locale is not UTF-8)\n"
     "  --record DIR        write every changed frame to DIR as\n"
     "                      frame-NUMBER-HH.MM.SS.mmm.png (any backend)\n"
     "  --snapshot FILE     write the clock face to FILE and exit, without opening a\n"
@@ -92,6 +93,7 @@ std::string_view block_set_name(BlockSet blocks) {
         case BlockSet::Quadrants: return "quadrants";
         case BlockSet::Sextants: return "sextants";
         case BlockSet::Braille: return "braille";
+        case BlockSet::Ascii: return "ascii";
     }
     return "sextants";
 }
@@ -220,7 +222,7 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
             p.colourOption = name;
         } else if (name == "--blocks") {
             const auto v = value();
-            if (!v) return missing("a block set: half, quadrants, sextants or braille");
+            if (!v) return missing("a block set: half, quadrants, sextants, braille or ascii");
             if (*v == "half") {
                 o.blocks = BlockSet::HalfBlocks;
             } else if (*v == "quadrants") {
@@ -229,9 +231,11 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
                 o.blocks = BlockSet::Sextants;
             } else if (*v == "braille") {
                 o.blocks = BlockSet::Braille;
+            } else if (*v == "ascii") {
+                o.blocks = BlockSet::Ascii;
             } else {
                 return UsageError{"unknown block set " + quoted(*v) +
-                                  " for --blocks; use half, quadrants, sextants or braille"};
+                                  " for --blocks; use half, quadrants, sextants, braille or ascii"};
             }
             p.blocksOption = name;
         } else if (name == "--record") {

@@ -36,8 +36,8 @@ struct Options {
     RunSettings settings;                       // --24-hour: the dial, for every backend and the snapshot
     bool fullscreen = false;                    // the window starts full screen
     std::uint32_t windowId = 0;                 // --window-id: draw into this X11 window; 0: none
-    Phosphor colour = Phosphor::White;          // the window's ink and the ink of recorded frames
-    BlockSet blocks = DefaultBlockSet;          // the terminal's block characters
+    Phosphor colour = Phosphor::White;          // the ink of the window, the terminal and recorded frames
+    std::optional<BlockSet> blocks;             // --blocks; none: chosen from the locale and TERM
     std::optional<std::string> recordDir;       // --record: write presented frames here
     std::string snapshotPath;                   // --snapshot FILE; "-" is standard output
     ImageFormat snapshotFormat = ImageFormat::Png;  // from FILE's ending, or --format for "-"

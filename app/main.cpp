@@ -21,6 +21,7 @@
 #include "platform/headless/headless.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
+#include "platform/terminal/term_profile.h"
 #include "platform/terminal/terminal.h"
 #ifdef CLX_HAVE_SDL
 #include "platform/sdl/window.h"
@@ -116,7 +117,12 @@ Chosen choose_platform(const Options& options) {
 #ifdef CLX_HAVE_SDL
         if (window_display_available()) backend = Backend::Window;
 #endif
-        if (backend == Backend::Auto && is_terminal(0) && is_terminal(1)) backend = Backend::Terminal;
+        if (backend == Backend::Auto && is_terminal(0) && is_terminal(1)) {
+            // A terminal that cannot place characters is no place for the clock either.
+            const std::string refusal = terminal_refusal(read_terminal_environment());
+            if (!refusal.empty()) return {nullptr, "no desktop display, and " + refusal};
+            backend = Backend::Terminal;
+        }
         if (backend == Backend::Auto) {
             return {nullptr,
                     "no desktop display and no terminal to show the clock on; use --headless to "
@@ -142,8 +148,15 @@ Chosen choose_platform(const Options& options) {
 #endif
         }
         case Backend::Terminal: {
+            // The characters and colours come from the locale and the terminal's own
+            // description; --blocks overrides the characters.
+            const TerminalEnvironment environment = read_terminal_environment();
+            if (std::string refusal = terminal_refusal(environment); !refusal.empty()) return {nullptr, refusal};
+            const TerminalProfile profile = terminal_profile(environment, options.blocks);
             TerminalOptions t;
-            t.blocks = options.blocks;
+            t.blocks = profile.blocks;
+            t.colour = options.colour;
+            t.colours = profile.colours;
             return {make_terminal_platform(t), {}};
         }
         case Backend::Headless: return {make_headless_platform(), {}};

@@ -61,7 +61,7 @@ void check_options(const Options& o) {
     }
     if (o.action == Action::Snapshot) {
         CLX_FUZZ_CHECK(o.backend == Backend::Auto && !o.fullscreen && !o.recordDir);
-        CLX_FUZZ_CHECK(o.colour == Phosphor::White && o.blocks == DefaultBlockSet);
+        CLX_FUZZ_CHECK(o.colour == Phosphor::White && !o.blocks);
         if (o.snapshotPath != StandardOutputName) {
             const std::optional<ImageFormat> named = image_format_of(o.snapshotPath);
             CLX_FUZZ_CHECK(named.has_value() && *named == o.snapshotFormat);

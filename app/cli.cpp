@@ -18,7 +18,7 @@ constexpr std::string_view Usage =
     "\n"
     "Backends:\n"
     "  --window            a desktop window (F11 or Alt+Enter: full screen)\n"
-    "  --terminal          the terminal, drawn with Unicode block characters\n"
+    "  --terminal          the terminal, drawn with block characters (or ASCII)\n"
     "  --headless          no display at all; keys are read from standard input\n"
     "\n"
     "Options:\n"
@@ -27,10 +27,11 @@ constexpr std::string_view Usage =
     "  --window-id ID      draw into the existing X11 window ID (a screensaver's)\n"
     "                      instead of a window of its own; XSCREENSAVER_WINDOW\n"
     "                      does the same\n"
-    "  --color COLOUR      the colour of lit pixels in the window and in recorded\n"
-    "                      frames: white (default), green or amber\n"
-    "  --blocks SET        the terminal's block characters: half, quadrants\n"
-    "                      (default), sextants or braille\n"
+    "  --color COLOUR      the colour of lit pixels in the window, the terminal\n"
+    "                      and recorded frames: white (default), green or amber\n"
+    "  --blocks SET        the terminal's characters: half, quadrants, sextants,\n"
+    "                      braille or ascii (default: quadrants, half blocks on\n"
+    "                      the Linux console, ascii where the locale is not UTF-8)\n"
     "  --record DIR        write every changed frame to DIR as\n"
     "                      frame-NUMBER-HH.MM.SS.mmm.png (any backend)\n"
     "  --snapshot FILE     write the clock face to FILE and exit, without opening a\n"
@@ -69,24 +70,6 @@ struct Seen {
     std::optional<ImageFormat> format;
 };
 
-// The user's text in quotes, with control characters shown as \xHH: the message stays one
-// line, and nothing typed in an argument can move the cursor or restyle the terminal.
-std::string quoted(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            constexpr std::string_view Hex = "0123456789abcdef";
-            out += "\\x";
-            out += Hex[u >> 4];
-            out += Hex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
 }  // namespace
 
 bool operator==(const Options& a, const Options& b) {
@@ -104,21 +87,13 @@ bool operator==(const Options& a, const Options& b) {
            sameTime(a.snapshotTime, b.snapshotTime);
 }
 
-std::string_view colour_name(Phosphor colour) {
-    switch (colour) {
-        case Phosphor::White: return "white";
-        case Phosphor::Green: return "green";
-        case Phosphor::Amber: return "amber";
-    }
-    return "white";
-}
-
 std::string_view block_set_name(BlockSet blocks) {
     switch (blocks) {
         case BlockSet::HalfBlocks: return "half";
         case BlockSet::Quadrants: return "quadrants";
         case BlockSet::Sextants: return "sextants";
         case BlockSet::Braille: return "braille";
+        case BlockSet::Ascii: return "ascii";
     }
     return "sextants";
 }
@@ -238,20 +213,16 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         } else if (name == "--color" || name == "--colour") {
             const auto v = value();
             if (!v) return missing("a colour: white, green or amber");
-            if (*v == "white") {
-                o.colour = Phosphor::White;
-            } else if (*v == "green") {
-                o.colour = Phosphor::Green;
-            } else if (*v == "amber") {
-                o.colour = Phosphor::Amber;
-            } else {
+            const std::optional<Phosphor> colour = phosphor_named(*v);
+            if (!colour) {
                 return UsageError{"unknown colour " + quoted(*v) + " for " + std::string(name) +
                                   "; use white, green or amber"};
             }
+            o.colour = *colour;
             p.colourOption = name;
         } else if (name == "--blocks") {
             const auto v = value();
-            if (!v) return missing("a block set: half, quadrants, sextants or braille");
+            if (!v) return missing("a block set: half, quadrants, sextants, braille or ascii");
             if (*v == "half") {
                 o.blocks = BlockSet::HalfBlocks;
             } else if (*v == "quadrants") {
@@ -260,9 +231,11 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
                 o.blocks = BlockSet::Sextants;
             } else if (*v == "braille") {
                 o.blocks = BlockSet::Braille;
+            } else if (*v == "ascii") {
+                o.blocks = BlockSet::Ascii;
             } else {
                 return UsageError{"unknown block set " + quoted(*v) +
-                                  " for --blocks; use half, quadrants, sextants or braille"};
+                                  " for --blocks; use half, quadrants, sextants, braille or ascii"};
             }
             p.blocksOption = name;
         } else if (name == "--record") {
@@ -288,10 +261,7 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         } else if (name == "--at") {
             const auto v = value();
             if (!v) return missing("a time HH:MM or HH:MM:SS");
-            // A one-digit hour is how people write the morning: 9:56 is 09:56.
-            const std::string text = v->size() > 1 && (*v)[1] == ':' ? "0" + std::string(*v)
-                                                                      : std::string(*v);
-            o.snapshotTime = parse_clock_time(text);
+            o.snapshotTime = parse_clock_time(*v);
             if (!o.snapshotTime) {
                 return UsageError{"bad time " + quoted(*v) +
                                   " for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"};

@@ -11,6 +11,7 @@
 
 #include "app/image_file.h"  // ImageFormat
 #include "frame/screen.h"
+#include "app/values.h"
 #include "platform/phosphor.h"
 #include "program/driver.h"  // RunSettings
 #include "platform/terminal/terminal.h"  // BlockSet
@@ -35,8 +36,8 @@ struct Options {
     RunSettings settings;                       // --24-hour: the dial, for every backend and the snapshot
     bool fullscreen = false;                    // the window starts full screen
     std::uint32_t windowId = 0;                 // --window-id: draw into this X11 window; 0: none
-    Phosphor colour = Phosphor::White;          // the window's ink and the ink of recorded frames
-    BlockSet blocks = DefaultBlockSet;          // the terminal's block characters
+    Phosphor colour = Phosphor::White;          // the ink of the window, the terminal and recorded frames
+    std::optional<BlockSet> blocks;             // --blocks; none: chosen from the locale and TERM
     std::optional<std::string> recordDir;       // --record: write presented frames here
     std::string snapshotPath;                   // --snapshot FILE; "-" is standard output
     ImageFormat snapshotFormat = ImageFormat::Png;  // from FILE's ending, or --format for "-"
@@ -68,7 +69,6 @@ std::string_view usage_text();
 std::string usage_error_text(const UsageError& error);
 
 // Names used in messages and usage, exactly as the user types them.
-std::string_view colour_name(Phosphor colour);
 std::string_view block_set_name(BlockSet blocks);
 
 }  // namespace clx

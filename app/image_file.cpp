@@ -276,6 +276,29 @@ void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
         fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
 }
 
+// The pixels of a PNG file in the given libpng format, with its size.
+std::vector<std::uint8_t> read_png_as(const std::string& path, png_uint_32 format, int& width, int& height) {
+    File file = open_for_reading(path);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) fail(CannotRead, path, image.message);
+    if (image.width < 1 || image.height < 1 || image.width > static_cast<png_uint_32>(MaxReadSide) ||
+        image.height > static_cast<png_uint_32>(MaxReadSide)) {
+        png_image_free(&image);
+        fail(CannotRead, path, "unsupported picture size");
+    }
+    image.format = format;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        fail(CannotRead, path, reason);
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+
 }  // namespace
 
 void write_argb_png(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb) {
@@ -307,24 +330,7 @@ void write_argb_png(const std::string& path, int width, int height, const std::v
 }
 
 std::vector<std::uint32_t> read_argb_png(const std::string& path, int& width, int& height) {
-    File file = open_for_reading(path);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) fail(CannotRead, path, image.message);
-    if (image.width < 1 || image.height < 1 || image.width > static_cast<png_uint_32>(MaxReadSide) ||
-        image.height > static_cast<png_uint_32>(MaxReadSide)) {
-        png_image_free(&image);
-        fail(CannotRead, path, "unsupported picture size");
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
-        const std::string reason = image.message;
-        png_image_free(&image);
-        fail(CannotRead, path, reason);
-    }
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
+    const std::vector<std::uint8_t> rgba = read_png_as(path, PNG_FORMAT_RGBA, width, height);
     std::vector<std::uint32_t> argb(rgba.size() / 4);
     for (std::size_t i = 0; i < argb.size(); ++i)
         argb[i] = static_cast<std::uint32_t>(rgba[i * 4 + 3]) << 24 | static_cast<std::uint32_t>(rgba[i * 4]) << 16 |
@@ -371,25 +377,8 @@ void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap
 }
 
 Bitmap read_png(const std::string& path) {
-    File file = open_for_reading(path);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) fail(CannotRead, path, image.message);
-    if (image.width < 1 || image.height < 1 || image.width > static_cast<png_uint_32>(MaxReadSide) ||
-        image.height > static_cast<png_uint_32>(MaxReadSide)) {
-        png_image_free(&image);
-        fail(CannotRead, path, "unsupported picture size");
-    }
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<std::uint8_t> grey(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr) == 0) {
-        const std::string reason = image.message;
-        png_image_free(&image);
-        fail(CannotRead, path, reason);
-    }
     Bitmap b;
-    b.width = static_cast<int>(image.width);
-    b.height = static_cast<int>(image.height);
+    const std::vector<std::uint8_t> grey = read_png_as(path, PNG_FORMAT_GRAY, b.width, b.height);
     b.pixels.resize(grey.size());
     for (std::size_t i = 0; i < grey.size(); ++i) b.pixels[i] = grey[i] > 127 ? 1 : 0;
     return b;

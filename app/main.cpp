@@ -21,6 +21,7 @@
 #include "platform/headless/headless.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
+#include "platform/terminal/term_profile.h"
 #include "platform/terminal/terminal.h"
 #ifdef CLX_HAVE_WINDOW
 #include "app/window_loader.h"
@@ -98,14 +99,6 @@ bool window_wanted_and_available() {
 }
 #endif
 
-// A message on one line, whatever a file or directory name in it holds.
-std::string one_line(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return text;
-}
-
 // Writes text on standard output; output that cannot be written (a full disk) is one line
 // and status 1.
 int print_out(std::string_view text) {
@@ -138,7 +131,12 @@ Chosen choose_platform(const Options& options) {
 #ifdef CLX_HAVE_WINDOW
         if (window_wanted_and_available()) backend = Backend::Window;
 #endif
-        if (backend == Backend::Auto && is_terminal(0) && is_terminal(1)) backend = Backend::Terminal;
+        if (backend == Backend::Auto && is_terminal(0) && is_terminal(1)) {
+            // A terminal that cannot place characters is no place for the clock either.
+            const std::string refusal = terminal_refusal(read_terminal_environment());
+            if (!refusal.empty()) return {nullptr, "no desktop display, and " + refusal};
+            backend = Backend::Terminal;
+        }
         if (backend == Backend::Auto) {
             return {nullptr,
                     "no desktop display and no terminal to show the clock on; use --headless to "
@@ -166,8 +164,15 @@ Chosen choose_platform(const Options& options) {
 #endif
         }
         case Backend::Terminal: {
+            // The characters and colours come from the locale and the terminal's own
+            // description; --blocks overrides the characters.
+            const TerminalEnvironment environment = read_terminal_environment();
+            if (std::string refusal = terminal_refusal(environment); !refusal.empty()) return {nullptr, refusal};
+            const TerminalProfile profile = terminal_profile(environment, options.blocks);
             TerminalOptions t;
-            t.blocks = options.blocks;
+            t.blocks = profile.blocks;
+            t.colour = options.colour;
+            t.colours = profile.colours;
             return {make_terminal_platform(t), {}};
         }
         case Backend::Headless: return {make_headless_platform(), {}};

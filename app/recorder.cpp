@@ -12,32 +12,15 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/values.h"
 #include "platform/posix/posix_time.h"
 
 namespace clx {
 
 namespace {
 
-// The directory as the user wrote it, in quotes, control characters shown as \xHH: the
-// message stays one line.
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            constexpr char Hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += Hex[u >> 4];
-            out += Hex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
 [[noreturn]] void cannot_record(const std::string& directory, const std::string& reason) {
-    throw std::runtime_error("cannot record into " + quoted(directory) + ": " + reason);
+    throw std::runtime_error("cannot record into " + clx::quoted(directory) + ": " + reason);
 }
 
 // Makes the directory where it is missing and shows that a file can be made in it, before the

@@ -31,8 +31,4 @@ struct SnapshotRequest {
 // and returns 1.
 int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& err);
 
-// "HH:MM" or "HH:MM:SS" with exactly two digits per field, hours 00-23, minutes and seconds
-// 00-59. Anything else (signs, blanks, other separators, extra characters): nullopt.
-std::optional<LocalTime> parse_clock_time(std::string_view text);
-
 }  // namespace clx

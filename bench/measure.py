@@ -2,6 +2,7 @@
 """Measures the running clock from outside: processor time, wake-ups, colon timing, snapshot.
 
     bench/measure.py [BIN] [--seconds N] [--onset-seconds M] [--backend window|terminal|headless|all]
+                     [--terminal-sizes COLSxROWS,...]
 
 BIN (or the environment variable CLX_BIN; default build/release/chronoluminax) is run as it
 is; nothing is built. Every backend is run with an idle user: the window under a private
@@ -21,6 +22,9 @@ Figures:
     and lower dot centres; onset = colon-on frame - the instant at which the rounded second
     changed (fraction .500), on-time = colon-off frame - colon-on frame; then keys 1 and 9;
   * --snapshot: user+system time of the whole process from wait4().
+  * --terminal-sizes: the running clock's processor time in terminals of those sizes, one tmux
+    server each, all measured at the same time over the same N seconds (side by side, so that
+    the load of the machine falls on all of them alike).
 
 Prints a table and exits 1 when a target is missed (2 when the measurement itself failed).
 Only the Python 3 standard library is used.
@@ -180,7 +184,9 @@ class Terminal:
     def __init__(self, binary, extra, work, cols=100, rows=40):
         self.sock = f"clxbench-{os.getpid()}-{id(self)}"
         cmd = " ".join(shquote(a) for a in [binary, "--terminal", *extra])
-        cmd = f"cd {shquote(work)} && exec {cmd} 2>{shquote(os.path.join(work, 'terminal.err'))}"
+        # The terminal draws in ASCII where the locale is not UTF-8; measure the usual picture.
+        locale = "" if utf8_locale() else "LC_ALL=C.UTF-8 "
+        cmd = f"cd {shquote(work)} && {locale}exec {cmd} 2>{shquote(os.path.join(work, 'terminal.err'))}"
         self.tmux("new-session", "-d", "-s", "clx", "-x", str(cols), "-y", str(rows), cmd)
         out = self.tmux("display-message", "-p", "-t", "clx", "#{pane_pid}", capture=True)
         self.pid = int(out.strip())
@@ -287,6 +293,15 @@ class Window:
         for f in (self.xlog, self.err):
             if f is not None:
                 f.close()
+
+
+def utf8_locale():
+    """True when the locale the environment asks for names UTF-8."""
+    for name in ("LC_ALL", "LC_CTYPE", "LANG"):
+        value = os.environ.get(name)
+        if value:
+            return "utf-8" in value.lower() or "utf8" in value.lower()
+    return False
 
 
 def shquote(s):
@@ -577,6 +592,44 @@ def run_load(binary, backend, args, table, work):
         table.add("ends on ESC y", backend, f"status {status}", "status 0", status == 0)
     finally:
         runner.cleanup()
+
+
+def run_sizes(binary, args, table, work):
+    """The running clock in terminals of several sizes at once: processor time side by side."""
+    sizes = []
+    for text in args.terminal_sizes.split(","):
+        cols, rows = (int(v) for v in text.lower().split("x"))
+        sizes.append((cols, rows))
+    runners = []
+    try:
+        for cols, rows in sizes:
+            d = os.path.join(work, f"size-{cols}x{rows}")
+            os.makedirs(d)
+            runners.append(Terminal(binary, [], d, cols, rows))
+        time.sleep(Terminal.build_seconds)
+        for r in runners:
+            wait_alive(r.pid, "terminal title")
+            r.send("space")
+        time.sleep(2.0)
+        log(f"terminal: running clock at {args.terminal_sizes}, side by side, {args.seconds} s")
+        before = [sample(r.pid) for r in runners]
+        time.sleep(args.seconds)
+        after = [sample(r.pid) for r in runners]
+        base = None
+        for (cols, rows), a, b in zip(sizes, before, after):
+            span = b["t"] - a["t"]
+            cpu_ms = (b["ns"] - a["ns"]) / 1e6 if a["ns"] is not None else (b["ticks"] - a["ticks"]) * 1000.0 / TICKS
+            pct = 100.0 * cpu_ms / 1000.0 / span
+            base = pct if base is None else base
+            table.add(f"processor, running clock {cols}x{rows}", "terminal",
+                      f"{pct:.4f} % ({cpu_ms:.1f} ms in {span:.0f} s; x{pct / base:.2f} of {sizes[0][0]}x{sizes[0][1]}; "
+                      f"wake-ups {(b['vol'] - a['vol']) / span:.2f} /s)",
+                      f"<= {CPU_TARGET:g} %", pct <= CPU_TARGET)
+        for r in runners:
+            r.stop()
+    finally:
+        for r in runners:
+            r.cleanup()
 
 
 def run_onset(binary, backend, args, work, results):
@@ -1266,6 +1319,9 @@ def main():
     p.add_argument("--floor", action="store_true",
                    help="the clock side by side with the floor (bench/floor.c), idle and under load, as ratios")
     p.add_argument("--no-load", dest="load", action="store_false", help="with --floor: no phase under load")
+    p.add_argument("--terminal-sizes", default=None,
+                   help="comma-separated COLSxROWS: the running clock in terminals of these sizes, side by side "
+                        "(with the terminal backend; e.g. 40x12,100x40,300x100)")
     args = p.parse_args()
     if args.floor:
         return floor_main(args)
@@ -1291,6 +1347,13 @@ def main():
                 run_load(binary, b, args, table, d)
             except MeasureError as e:
                 table.add("all", b, f"not measured: {e}", "-", False)
+        if args.terminal_sizes and "terminal" in backends and args.seconds > 0 and shutil.which("tmux"):
+            try:
+                d = os.path.join(work, "sizes")
+                os.makedirs(d)
+                run_sizes(binary, args, table, d)
+            except MeasureError as e:
+                table.add("terminal sizes", "terminal", f"not measured: {e}", "-", False)
         if args.onset_seconds > 0:
             results = {}
             threads = []

@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "app/cli.h"
 #include "app/snapshot.h"
+#include "app/values.h"
 
 using namespace clx;
 
@@ -29,11 +30,12 @@ void check_time_text(std::string_view text) {
     CLX_FUZZ_CHECK(t->minute >= 0 && t->minute <= 59);
     CLX_FUZZ_CHECK(t->second >= 0 && t->second <= 59);
     CLX_FUZZ_CHECK(t->hundredths == 0 && t->nanosecond == 0);
-    // Only the exact forms HH:MM and HH:MM:SS are times.
+    // Only the exact forms HH:MM and HH:MM:SS are times, and H:MM[:SS] for a morning hour.
     const std::string shortForm = two(t->hour) + ":" + two(t->minute);
     const std::string longForm = shortForm + ":" + two(t->second);
-    CLX_FUZZ_CHECK(text == shortForm || text == longForm);
-    CLX_FUZZ_CHECK(text.size() == 8 || t->second == 0);
+    const bool morning = t->hour < 10 && (text == shortForm.substr(1) || text == longForm.substr(1));
+    CLX_FUZZ_CHECK(text == shortForm || text == longForm || morning);
+    CLX_FUZZ_CHECK(text.size() >= 7 || t->second == 0);
 
     // The same text after --at on a snapshot gives the same time.
     const std::vector<std::string_view> args = {"--snapshot", "x.png", "--at", text};
@@ -59,7 +61,7 @@ void check_options(const Options& o) {
     }
     if (o.action == Action::Snapshot) {
         CLX_FUZZ_CHECK(o.backend == Backend::Auto && !o.fullscreen && !o.recordDir);
-        CLX_FUZZ_CHECK(o.colour == Phosphor::White && o.blocks == DefaultBlockSet);
+        CLX_FUZZ_CHECK(o.colour == Phosphor::White && !o.blocks);
         if (o.snapshotPath != StandardOutputName) {
             const std::optional<ImageFormat> named = image_format_of(o.snapshotPath);
             CLX_FUZZ_CHECK(named.has_value() && *named == o.snapshotFormat);

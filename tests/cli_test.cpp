@@ -77,6 +77,13 @@ TEST(CommandLine, ValidArgumentsGiveTheirOptions) {
          })},
         {{"--blocks=quadrants"}, with([](Options& o) { o.blocks = BlockSet::Quadrants; })},
         {{"--blocks", "sextants"}, with([](Options& o) { o.blocks = BlockSet::Sextants; })},
+        {{"--blocks", "ascii"}, with([](Options& o) { o.blocks = BlockSet::Ascii; })},
+        // The terminal takes a colour too.
+        {{"--terminal", "--color", "amber", "--blocks=ascii"}, with([](Options& o) {
+             o.backend = Backend::Terminal;
+             o.colour = Phosphor::Amber;
+             o.blocks = BlockSet::Ascii;
+         })},
         {{"--headless", "--record", "frames"}, with([](Options& o) {
              o.backend = Backend::Headless;
              o.recordDir = "frames";
@@ -181,9 +188,9 @@ TEST(CommandLine, FaultyArgumentsGiveOneLineNamingTheFault) {
         {{"--color="}, "option --color needs a colour: white, green or amber"},
         {{"--color", "red"}, "unknown colour 'red' for --color; use white, green or amber"},
         {{"--color", "Green"}, "unknown colour 'Green' for --color; use white, green or amber"},
-        {{"--blocks"}, "option --blocks needs a block set: half, quadrants, sextants or braille"},
-        {{"--blocks", "ascii"},
-         "unknown block set 'ascii' for --blocks; use half, quadrants, sextants or braille"},
+        {{"--blocks"}, "option --blocks needs a block set: half, quadrants, sextants, braille or ascii"},
+        {{"--blocks", "ASCII"},
+         "unknown block set 'ASCII' for --blocks; use half, quadrants, sextants, braille or ascii"},
         {{"--record"}, "option --record needs a directory"},
         {{"--snapshot"}, "option --snapshot needs a file name"},
         {{"--snapshot", "x.png", "--at"}, "option --at needs a time HH:MM or HH:MM:SS"},

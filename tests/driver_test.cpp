@@ -19,6 +19,7 @@
 #include "app/image_file.h"
 #include "platform/simulated/simulated.h"
 #include "app/snapshot.h"
+#include "app/values.h"
 #include "screens/screens.h"
 #include "support/case_names.h"
 #include "support/clock_checks.h"
@@ -1057,7 +1058,7 @@ struct ParseCase {
 
 class ParseClockTime : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseClockTime, AcceptsOnlyTwoDigitFieldsInRange) {
+TEST_P(ParseClockTime, AcceptsTwoDigitFieldsInRangeAndAMorningHour) {
     const ParseCase& c = GetParam();
     const auto t = parse_clock_time(c.name);
     ASSERT_EQ(t.has_value(), c.ok) << '"' << c.name << '"';
@@ -1075,7 +1076,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParseCase{"07:42", true, 7, 42, 0}, ParseCase{"23:59:59", true, 23, 59, 59},
                       ParseCase{"00:00", true, 0, 0, 0}, ParseCase{"12:30:05", true, 12, 30, 5},
                       ParseCase{"24:00", false, 0, 0, 0}, ParseCase{"12:60", false, 0, 0, 0},
-                      ParseCase{"12:00:60", false, 0, 0, 0}, ParseCase{"7:42", false, 0, 0, 0},
+                      ParseCase{"12:00:60", false, 0, 0, 0}, ParseCase{"7:42", true, 7, 42, 0},
                       ParseCase{"007:42", false, 0, 0, 0}, ParseCase{"07:42:", false, 0, 0, 0},
                       ParseCase{"07:42:5", false, 0, 0, 0}, ParseCase{" 07:42", false, 0, 0, 0},
                       ParseCase{"07:42 ", false, 0, 0, 0}, ParseCase{"+7:42", false, 0, 0, 0},

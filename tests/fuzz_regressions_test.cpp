@@ -25,7 +25,7 @@ TEST(CliFuzzRegression, ArgumentsInUsageErrorsCannotBreakTheLineOrDriveTheTermin
         {{"--colour", "\x1b[2J\x1b[31mred"},
          "unknown colour '\\x1b[2J\\x1b[31mred' for --colour; use white, green or amber"},
         {{"--blocks=\x7f\t"},
-         "unknown block set '\\x7f\\x09' for --blocks; use half, quadrants, sextants or braille"},
+         "unknown block set '\\x7f\\x09' for --blocks; use half, quadrants, sextants, braille or ascii"},
         {{"--snapshot", "x.png", "--at", "12:34\n"},
          "bad time '12:34\\x0a' for --at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
         {{"-\x07"}, "unknown option '-\\x07'"},

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "frame/draw.h"
+#include "glyphs/glyphs.h"
+#include "support/composed_face.h"
 #include "support/null_platform.h"
 
 namespace clx {
 namespace {
 
 constexpr BlockSet AllSets[] = {BlockSet::HalfBlocks, BlockSet::Quadrants, BlockSet::Sextants,
-                                BlockSet::Braille};
+                                BlockSet::Braille, BlockSet::Ascii};
 
 std::string utf8(char32_t g) {
     std::string s;
@@ -38,8 +41,9 @@ std::string utf8(char32_t g) {
     return s;
 }
 
-// A terminal just good enough to replay what the renderer writes: cursor moves and UTF-8
-// characters; the bracket and the colour setting are recognised and skipped.
+// A terminal just good enough to replay what the renderer writes: cursor moves, erasing and
+// UTF-8 characters; the bracket and the colour setting are recognised and skipped. Cells never
+// written show '?'.
 struct MiniTerminal {
     int cols, rows;
     std::vector<char32_t> grid;
@@ -61,6 +65,12 @@ struct MiniTerminal {
                     const std::size_t semi = params.find(';');
                     row = std::stoi(params.substr(0, semi)) - 1;
                     col = std::stoi(params.substr(semi + 1)) - 1;
+                } else if (bytes[j] == 'J') {
+                    EXPECT_EQ(params, "2");
+                    std::fill(grid.begin(), grid.end(), U' ');
+                } else {
+                    EXPECT_TRUE(bytes[j] == 'm' || ((bytes[j] == 'h' || bytes[j] == 'l') && params == "?2026"))
+                        << "unexpected sequence " << params << bytes[j];
                 }
                 i = j + 1;
                 continue;
@@ -81,11 +91,14 @@ struct MiniTerminal {
 };
 
 void expect_matches(const MiniTerminal& t, const TermRenderer& r) {
-    for (int row = 0; row < r.rows(); ++row)
-        for (int col = 0; col < r.cols(); ++col)
-            ASSERT_EQ(static_cast<std::uint32_t>(t.grid[static_cast<std::size_t>(row * t.cols + col)]),
-                      static_cast<std::uint32_t>(r.cell(col, row).glyph))
+    for (int row = 0; row < r.rows(); ++row) {
+        for (int col = 0; col < r.cols(); ++col) {
+            const char32_t shown = t.grid[static_cast<std::size_t>(row * t.cols + col)];
+            if (shown == r.cell(col, row).glyph) continue;
+            ASSERT_EQ(static_cast<std::uint32_t>(shown), static_cast<std::uint32_t>(r.cell(col, row).glyph))
                 << "cell " << col << "," << row;
+        }
+    }
 }
 
 // The characters of one row of cells, with '#' for a cell that is not plain ASCII.
@@ -158,6 +171,10 @@ TEST(TermRender, BlockGlyphs) {
     EXPECT_EQ(block_glyph(BlockSet::Braille, 64), U'\u2840');   // dot 7
     EXPECT_EQ(block_glyph(BlockSet::Braille, 128), U'\u2880');  // dot 8
     EXPECT_EQ(block_glyph(BlockSet::Braille, 255), U'\u28FF');
+    EXPECT_EQ(block_glyph(BlockSet::Ascii, 0), U' ');
+    EXPECT_EQ(block_glyph(BlockSet::Ascii, 1), U'"');   // the upper half
+    EXPECT_EQ(block_glyph(BlockSet::Ascii, 2), U'_');   // the lower half
+    EXPECT_EQ(block_glyph(BlockSet::Ascii, 3), U'#');
     // Every pattern of a set is a different character.
     for (BlockSet set : AllSets) {
         const BlockShape s = block_shape(set);
@@ -241,7 +258,7 @@ TEST(TermRender, ThinStrokesDoNotVanish) {
     }
 }
 
-TEST(TermRender, PrintedTextShowsAsCharactersWhereTheGridFits) {
+TEST(TermRender, PrintedTextShowsOneToOneWhereTheGridFits) {
     testing::TestScreen t;
     move_cursor(t.screen, 25, 80);
     print_text(t.screen, "Z");  // the corner cell (the move past it scrolls a blank screen)
@@ -249,42 +266,22 @@ TEST(TermRender, PrintedTextShowsAsCharactersWhereTheGridFits) {
     print_text(t.screen, "Quit program? (Y/N)");
     const std::string_view line = "Quit program? (Y/N)";
 
-    struct Case { TermSize size; bool text; };
-    const Case cases[] = {
-        {{80, 25, 800, 600}, true},   // the text grid exactly: one cell for one cell
-        {{120, 40, 0, 0}, true},
-        {{300, 90, 0, 0}, true},
-        {{80, 24, 0, 0}, false},      // 64 x 24 picture: finer than the text grid
-        {{100, 30, 600, 390}, true},  // 87 x 30
-    };
-    for (const Case& c : cases) {
+    for (const TermSize& size : {TermSize{80, 25, 800, 600}, TermSize{120, 40, 0, 0}, TermSize{300, 90, 0, 0},
+                                 TermSize{100, 30, 600, 390}}) {
+        const std::string where = std::to_string(size.cols) + "x" + std::to_string(size.rows);
         TermRenderer r(BlockSet::Sextants);
-        r.resize(c.size);
+        r.resize(size);
         r.render(t.screen.surface);
-        EXPECT_EQ(r.shows_text(), c.text) << c.size.cols << "x" << c.size.rows;
-        if (!c.text) {
-            for (int row = 0; row < r.rows(); ++row)
-                for (int col = 0; col < r.cols(); ++col) EXPECT_FALSE(r.cell(col, row).text);
-            EXPECT_GT(lit_cells(r), 0);  // the text still shows, drawn in blocks
-            continue;
-        }
-        // The line reads as one run of characters, within the cells its text cells cover.
-        const int row = r.text_row(10);
-        const std::string shown = row_text(r, row);
-        const std::size_t at = shown.find(line);
-        ASSERT_NE(at, std::string::npos) << c.size.cols << "x" << c.size.rows << ": " << shown;
-        EXPECT_GE(static_cast<int>(at), r.text_col(5));
-        EXPECT_LE(static_cast<int>(at + line.size()), r.text_col(5 + static_cast<int>(line.size())));
-        for (std::size_t i = 0; i < line.size(); ++i) EXPECT_TRUE(r.cell(static_cast<int>(at + i), row).text);
-        const std::size_t z = row_text(r, r.text_row(25)).find('Z');
-        ASSERT_NE(z, std::string::npos);
-        EXPECT_GE(static_cast<int>(z), r.text_col(80));
-        EXPECT_LT(static_cast<int>(z), r.picture().col + r.picture().cols);
+        const CellBox grid = r.text_grid();
+        ASSERT_EQ(grid, (CellBox{(size.cols - 80) / 2, (size.rows - 25) / 2, 80, 25})) << where;
+        // Text row r, column c stands at grid row r - 1, grid column c - 1.
+        EXPECT_EQ(row_text(r, grid.row + 9).substr(static_cast<std::size_t>(grid.col + 4), line.size()), line) << where;
+        for (std::size_t i = 0; i < line.size(); ++i) EXPECT_TRUE(r.cell(grid.col + 4 + static_cast<int>(i), grid.row + 9).text);
+        EXPECT_EQ(r.cell(grid.col + 79, grid.row + 24).glyph, U'Z') << where;
         // Only the characters show: the rest of the picture is blank.
-        EXPECT_EQ(lit_cells(r), static_cast<int>(line.size()) - 2 + 1)  // less two blanks, plus Z
-            << c.size.cols << "x" << c.size.rows;
+        EXPECT_EQ(lit_cells(r), static_cast<int>(line.size()) - 2 + 1) << where;  // less two blanks, plus Z
     }
-    // At the grid's own shape the placement is one to one, for runs and single characters.
+    // Runs and single characters alike, one cell for one cell.
     testing::TestScreen grid;
     for (int row = 1; row <= 24; row += 3) {
         for (int col = 1; col <= 80; col += 2 + row % 3) {
@@ -358,7 +355,7 @@ TEST(TermRender, TextGridOverASmallerPicture) {
             TermRenderer r(set);
             r.resize(c.size);
             EXPECT_EQ(r.picture(), c.picture) << where;
-            EXPECT_TRUE(r.shows_text()) << where;
+            EXPECT_GT(r.text_grid().cols, 0) << where;
             EXPECT_EQ(r.text_grid(), (CellBox{c.gridCol, c.gridRow, TextColumns, TextRows})) << where;
             MiniTerminal term(c.size.cols, c.size.rows);
 
@@ -389,35 +386,164 @@ TEST(TermRender, TextGridOverASmallerPicture) {
     }
 }
 
-TEST(TermRender, TextNeedsRoomForTheWholeGrid) {
-    // One column or one row short of the grid: the prompt is drawn in blocks, never as text.
+// The rows of the terminal that hold text, each as its text with the blanks around it taken
+// off, top to bottom; and their row numbers.
+struct ShownLines {
+    std::vector<std::string> text;
+    std::vector<int> rows;
+    std::vector<int> cols;  // where each line's first character stands
+};
+ShownLines shown_lines(const TermRenderer& r) {
+    ShownLines lines;
+    for (int row = 0; row < r.rows(); ++row) {
+        const std::string text = row_text(r, row);
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        lines.text.push_back(text.substr(first, text.find_last_not_of(' ') - first + 1));
+        lines.rows.push_back(row);
+        lines.cols.push_back(static_cast<int>(first));
+    }
+    return lines;
+}
+
+// The words of some lines, in order.
+std::vector<std::string> words_of(const std::vector<std::string_view>& lines) {
+    std::vector<std::string> words;
+    for (std::string_view line : lines) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && line[i] == ' ') ++i;
+            const std::size_t from = i;
+            while (i < line.size() && line[i] != ' ') ++i;
+            if (i > from) words.emplace_back(line.substr(from, i - from));
+        }
+    }
+    return words;
+}
+
+TEST(TermRender, ThePromptIsOneLineOfTextWhereverItFitsAcross) {
     testing::TestScreen quit;
     print_lines(quit.screen, &QuitLine, &QuitLine + 1);
-    for (const TermSize& size : {TermSize{79, 25, 0, 0}, TermSize{80, 24, 0, 0}, TermSize{79, 60, 0, 0},
-                                 TermSize{300, 24, 0, 0}}) {
+    struct Case { TermSize size; int row, col; };
+    const Case cases[] = {
+        {{79, 25, 0, 0}, 11, 30},   // the grid's rows, columns a little closer
+        {{80, 24, 0, 0}, 11, 30},   // the grid's columns, the row scaled
+        {{300, 24, 0, 0}, 11, 140},
+        {{40, 12, 0, 0}, 5, 10},    // centred about where it stands in the grid
+        {{19, 3, 0, 0}, 1, 0},      // too small for a picture, wide enough for the prompt
+        {{19, 1, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows);
+        TermRenderer r(BlockSet::Quadrants);
+        r.resize(c.size);
+        MiniTerminal term(c.size.cols, c.size.rows);
+        term.apply(r.render(quit.screen.surface));
+        expect_matches(term, r);
+        EXPECT_EQ(r.text_grid(), CellBox{}) << where;
+        const ShownLines lines = shown_lines(r);
+        ASSERT_EQ(lines.text.size(), 1u) << where;
+        EXPECT_EQ(lines.text[0], QuitLine.text) << where;
+        EXPECT_EQ(lines.rows[0], c.row) << where;
+        EXPECT_EQ(lines.cols[0], c.col) << where;
+        for (std::size_t i = 0; i < QuitLine.text.size(); ++i) EXPECT_TRUE(r.cell(c.col + static_cast<int>(i), c.row).text);
+    }
+    // Narrower than the prompt: its words on lines of their own, as many as there is room for.
+    struct Narrow { TermSize size; std::vector<std::string> lines; };
+    const Narrow narrow[] = {
+        {{18, 10, 0, 0}, {"Quit program?", "(Y/N)"}},
+        {{12, 5, 0, 0}, {"Quit", "program?", "(Y/N)"}},
+        {{8, 2, 0, 0}, {"Quit", "program?"}},
+        {{5, 5, 0, 0}, {"Quit", "progr", "am?", "(Y/N)"}},  // a word wider than the terminal is cut
+    };
+    for (const Narrow& n : narrow) {
+        TermRenderer r(BlockSet::Quadrants);
+        r.resize(n.size);
+        r.render(quit.screen.surface);
+        EXPECT_EQ(shown_lines(r).text, n.lines) << n.size.cols << "x" << n.size.rows;
+    }
+}
+
+TEST(TermRender, TheTitleIsItsLinesWhereTheyFitAndWrappedWhereNot) {
+    testing::TestScreen title;
+    print_lines(title.screen, std::begin(TitleLines), std::end(TitleLines));
+    std::vector<std::string> titleText;
+    for (const PrintedLine& l : TitleLines) titleText.emplace_back(l.text);
+
+    // Wide enough for the longest line (64 characters), tall enough for the nine lines: the
+    // lines as printed, in their order, each where its middle scales to.
+    for (const TermSize& size : {TermSize{64, 9, 0, 0}, TermSize{79, 24, 0, 0}, TermSize{70, 20, 0, 0},
+                                 TermSize{200, 12, 0, 0}}) {
+        const std::string where = std::to_string(size.cols) + "x" + std::to_string(size.rows);
         TermRenderer r(BlockSet::Quadrants);
         r.resize(size);
-        r.render(quit.screen.surface);
-        EXPECT_FALSE(r.shows_text()) << size.cols << "x" << size.rows;
-        EXPECT_EQ(r.text_grid(), CellBox{}) << size.cols << "x" << size.rows;
-        for (int row = 0; row < r.rows(); ++row) {
-            EXPECT_EQ(row_text(r, row).find("Quit"), std::string::npos) << size.cols << "x" << size.rows;
-            for (int col = 0; col < r.cols(); ++col) EXPECT_FALSE(r.cell(col, row).text);
+        r.render(title.screen.surface);
+        const ShownLines lines = shown_lines(r);
+        EXPECT_EQ(lines.text, titleText) << where;
+        if (lines.text != titleText) continue;
+        for (std::size_t i = 0; i < lines.text.size(); ++i) {
+            const PrintedLine& l = TitleLines[i];
+            const int length = static_cast<int>(l.text.size());
+            const double middle = (l.col - 1 + length / 2.0) * std::min(size.cols, 80) / 80.0 +
+                                  std::max(0, size.cols - 80) / 2;
+            EXPECT_NEAR(lines.cols[i] + length / 2.0, middle, 1.0) << where << " line " << i;
+            for (int k = 0; k < length; ++k) EXPECT_TRUE(r.cell(lines.cols[i] + k, lines.rows[i]).text);
         }
-        EXPECT_GT(lit_cells(r), 0) << size.cols << "x" << size.rows;  // the prompt shows, in blocks
+        EXPECT_EQ(lit_cells(r), [] {
+            int n = 0;
+            for (const PrintedLine& l : TitleLines) n += non_blank(l.text);
+            return n;
+        }()) << where;  // nothing of the text in blocks beside it
     }
-    // In a larger terminal the grid stays one cell for one text cell, centred, so that the
-    // lines of a text screen stay together however large the picture is.
-    for (const TermSize& size : {TermSize{100, 30, 0, 0}, TermSize{120, 31, 0, 0}, TermSize{80, 25, 800, 600}}) {
-        TermRenderer r(BlockSet::Sextants);
+
+    // Narrower: a paragraph with a longer line is wrapped at its blanks to the width; lines
+    // that fit stay as they are. Every word is there, in order, where the rows hold them all.
+    std::vector<std::string_view> all;
+    for (const PrintedLine& l : TitleLines) all.push_back(l.text);
+    for (const TermSize& size : {TermSize{63, 25, 0, 0}, TermSize{40, 25, 0, 0}, TermSize{40, 14, 0, 0},
+                                 TermSize{50, 13, 0, 0}}) {
+        const std::string where = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+        TermRenderer r(BlockSet::Quadrants);
         r.resize(size);
-        r.render(quit.screen.surface);
-        EXPECT_TRUE(r.shows_text());
-        EXPECT_EQ(r.text_grid(), (CellBox{(size.cols - 80) / 2, (size.rows - 25) / 2, 80, 25}))
-            << size.cols << "x" << size.rows;
-        EXPECT_NE(row_text(r, r.text_row(QuitLine.row)).find(QuitLine.text), std::string::npos)
-            << size.cols << "x" << size.rows;
+        MiniTerminal term(size.cols, size.rows);
+        term.apply(r.render(title.screen.surface));
+        expect_matches(term, r);
+        const ShownLines lines = shown_lines(r);
+        std::vector<std::string_view> shown(lines.text.begin(), lines.text.end());
+        EXPECT_EQ(words_of(shown), words_of(all)) << where;
+        ASSERT_FALSE(lines.text.empty());
+        EXPECT_EQ(lines.text.front(), "CHRONOLUMINAX 2.51") << where;
+        EXPECT_EQ(lines.text.back(), "Press any key") << where;
+        for (const std::string& l : lines.text) EXPECT_LE(static_cast<int>(l.size()), size.cols) << where;
     }
+
+    // Fewer rows than lines: as much as can be read. The title, "Press any key" and the start
+    // of every paragraph stay; what goes is the end of the longest paragraph.
+    TermRenderer r(BlockSet::Quadrants);
+    r.resize({40, 12, 0, 0});
+    r.render(title.screen.surface);
+    const ShownLines lines = shown_lines(r);
+    ASSERT_EQ(lines.text.size(), 12u);
+    EXPECT_EQ(lines.text.front(), "CHRONOLUMINAX 2.51");
+    EXPECT_EQ(lines.text[1], "This program generates a running");
+    EXPECT_EQ(lines.text[6], "The colon can be made solid at any time");
+    EXPECT_EQ(lines.text.back(), "Press any key");
+    std::vector<std::string_view> shown(lines.text.begin(), lines.text.end());
+    const std::vector<std::string> shownWords = words_of(shown);
+    const std::vector<std::string> allWords = words_of(all);
+    // The shown words are the title's words in order with one stretch left out.
+    std::size_t head = 0;
+    while (head < shownWords.size() && shownWords[head] == allWords[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < shownWords.size() - head && shownWords[shownWords.size() - 1 - tail] == allWords[allWords.size() - 1 - tail]) ++tail;
+    EXPECT_EQ(head + tail, shownWords.size());
+    EXPECT_LT(shownWords.size(), allWords.size());
+
+    // Down to a single row: one whole line of it, never a cut one.
+    TermRenderer tiny(BlockSet::Quadrants);
+    tiny.resize({20, 1, 0, 0});
+    tiny.render(title.screen.surface);
+    EXPECT_EQ(shown_lines(tiny).text, std::vector<std::string>{"CHRONOLUMINAX 2.51"});
 }
 
 TEST(TermRender, CharacterWinsOverLitBlocks) {
@@ -456,10 +582,11 @@ TEST(TermRender, TextDrawnOverIsShownAsPixels) {
     TermRenderer r(BlockSet::Quadrants);
     r.resize({120, 40, 0, 0});
     r.render(t.screen.surface);
-    const std::string row = row_text(r, r.text_row(3));
+    const int textRow = r.text_grid().row + 2;
+    const std::string row = row_text(r, textRow);
     const std::size_t a = row.find('A');
     ASSERT_NE(a, std::string::npos);
-    EXPECT_TRUE(r.cell(static_cast<int>(a), r.text_row(3)).text);
+    EXPECT_TRUE(r.cell(static_cast<int>(a), textRow).text);
     EXPECT_EQ(row.find('B'), std::string::npos);  // B, drawn over, is shown in blocks
     bool blocks = false;
     for (int y = 0; y < r.rows(); ++y) blocks = blocks || row_text(r, y).find('#') != std::string::npos;
@@ -470,51 +597,115 @@ TEST(TermRender, TextDrawnOverIsShownAsPixels) {
     EXPECT_EQ(lit_cells(r), 0);
 }
 
-TEST(TermRender, TooSmallShowsANotice) {
-    struct Case { TermSize size; bool small; };
-    const Case cases[] = {{{19, 10, 0, 0}, true}, {{40, 5, 0, 0}, true}, {{5, 1, 0, 0}, true},
-                          {{20, 6, 0, 0}, false}, {{0, 0, 0, 0}, true}};
+TEST(TermRender, TooSmallShowsANoticeThatFits) {
+    // The longest form of the notice that fits, broken at blanks, each line centred, the lines
+    // centred down; below the shortest form nothing at all.
+    struct Case { TermSize size; std::vector<std::string> lines; int top; };
+    const Case cases[] = {
+        {{19, 10, 0, 0}, {"Terminal too small", "for the clock"}, 4},
+        {{40, 5, 0, 0}, {"Terminal too small for the clock"}, 2},
+        {{12, 5, 0, 0}, {"Terminal too", "small for", "the clock"}, 1},
+        {{8, 5, 0, 0}, {"Terminal", "too", "small", "for the", "clock"}, 0},
+        {{8, 4, 0, 0}, {"Terminal", "too", "small"}, 0},
+        {{8, 1, 0, 0}, {}, 0},
+        {{9, 1, 0, 0}, {"Too small"}, 0},
+        {{5, 2, 0, 0}, {"Too", "small"}, 0},
+        {{5, 1, 0, 0}, {}, 0},
+        {{4, 4, 0, 0}, {}, 0},
+        {{1, 1, 0, 0}, {}, 0},
+        {{0, 0, 0, 0}, {}, 0},
+    };
     Surface lit;
     lit.pixels.fill(1);
     for (const Case& c : cases) {
+        const std::string where = std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows);
         TermRenderer r(BlockSet::Sextants);
         r.resize(c.size);
         const std::string_view out = r.render(lit);
-        EXPECT_EQ(r.too_small(), c.small) << c.size.cols << "x" << c.size.rows;
-        if (!c.small) continue;
-        std::string row;
-        for (int col = 0; col < r.cols(); ++col) row += static_cast<char>(r.cell(col, r.rows() / 2).glyph);
-        const std::string expected(TermRenderer::TooSmallNotice.substr(0, static_cast<std::size_t>(r.cols())));
-        EXPECT_NE(row.find(expected), std::string::npos) << row;
-        EXPECT_EQ(lit_cells(r), static_cast<int>(std::count_if(expected.begin(), expected.end(),
-                                                                [](char ch) { return ch != ' '; })));
+        EXPECT_TRUE(r.too_small()) << where;
         MiniTerminal term(r.cols(), r.rows());
         term.apply(out);
-        expect_matches(term, r);
+        expect_matches(term, r);  // every cell written: blank or the notice, nothing of the picture
+        const ShownLines lines = shown_lines(r);
+        EXPECT_EQ(lines.text, c.lines) << where;
+        for (std::size_t i = 0; i < lines.text.size(); ++i) {
+            EXPECT_EQ(lines.rows[i], c.top + static_cast<int>(i)) << where;
+            EXPECT_EQ(lines.cols[i], (r.cols() - static_cast<int>(lines.text[i].size())) / 2) << where;
+            EXPECT_TRUE(r.cell(lines.cols[i], lines.rows[i]).text);
+        }
     }
+    TermRenderer r(BlockSet::Sextants);
+    r.resize({20, 6, 0, 0});
+    r.render(lit);
+    EXPECT_FALSE(r.too_small());
+    EXPECT_GT(lit_cells(r), 0);
+    EXPECT_TRUE(shown_lines(r).text.front().find("Terminal") == std::string::npos);
 }
 
-TEST(TermRender, UnchangedFrameWritesOnlyTheBracket) {
+TEST(TermRender, TheNoticeGivesWayToTextAndComesBack) {
+    // Too small for the picture: the prompt shows as text; back on the clock, the notice.
+    testing::TestScreen t;
+    fill_box(t.screen, 100, 50, 500, 150);
+    TermRenderer r(BlockSet::Quadrants);
+    r.resize({19, 4, 0, 0});
+    MiniTerminal term(19, 4);
+    term.apply(r.render(t.screen.surface));
+    EXPECT_EQ(shown_lines(r).text, (std::vector<std::string>{"Terminal too small", "for the clock"}));
+    print_lines(t.screen, &QuitLine, &QuitLine + 1);
+    term.apply(r.render(t.screen.surface));
+    expect_matches(term, r);
+    EXPECT_EQ(shown_lines(r).text, std::vector<std::string>{std::string(QuitLine.text)});
+    clear_screen(t.screen);
+    term.apply(r.render(t.screen.surface));
+    expect_matches(term, r);
+    EXPECT_EQ(shown_lines(r).text, (std::vector<std::string>{"Terminal too small", "for the clock"}));
+}
+
+TEST(TermRender, AnUnchangedFrameWritesNothing) {
     testing::TestScreen t;
     draw_ellipse(t.screen, 320, 100, 80);
-    TermRenderer r(BlockSet::Braille);
-    r.resize({100, 30, 600, 390});
-    const std::string first(r.render(t.screen.surface));
-    EXPECT_GT(first.size(), 100u * 30u);  // the first frame writes every cell
-    EXPECT_EQ(r.render(t.screen.surface), "\x1b[?2026h\x1b[?2026l");
+    move_cursor(t.screen, 3, 3);
+    print_text(t.screen, "text");
+    for (const TermSize& size : {TermSize{100, 30, 600, 390}, TermSize{40, 12, 0, 0}, TermSize{10, 3, 0, 0}}) {
+        TermRenderer r(BlockSet::Braille);
+        r.resize(size);
+        const std::string first(r.render(t.screen.surface));
+        EXPECT_GT(first.size(), static_cast<std::size_t>(size.cols * size.rows));  // every cell
+        EXPECT_TRUE(r.render(t.screen.surface).empty());
+        r.invalidate();
+        EXPECT_EQ(r.render(t.screen.surface), first);  // asked for, the whole frame again
+    }
+    // A pixel that turns no sub-pixel on or off: the frame is empty, not an empty bracket.
+    TermRenderer coarse(BlockSet::HalfBlocks);
+    coarse.resize({20, 6, 0, 0});
+    Surface s;
+    coarse.render(s);
+    s.set(300, 100, 1);
+    EXPECT_EQ(coarse.render(s), "");
 }
 
-TEST(TermRender, OneChangedPixelWritesOneCell) {
+TEST(TermRender, OneChangedPixelWritesOneCellAndRepaintsTheNext) {
     // 320 x 100 quadrant cells of the text grid's shape: one sub-pixel for one surface pixel.
+    // A changed cell is followed by the cell to its right, written as it was, so that a
+    // terminal that draws glyphs wider than their cells paints over what stood out.
     TermRenderer r(BlockSet::Quadrants);
     r.resize({320, 100, 3200, 2400});
     ASSERT_EQ(r.picture(), (CellBox{0, 0, 320, 100}));
     Surface s;
     r.render(s);
     s.set(101, 51, 1);  // cell 50, 25; lower right quadrant
-    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2597') + "\x1b[?2026l");
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2597') + " \x1b[?2026l");
     s.set(100, 51, 1);
-    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2584') + "\x1b[?2026l");
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H" + utf8(U'\u2584') + " \x1b[?2026l");
+    s.set(103, 51, 1);  // the cell to the right changes too: the one after it is repainted
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;52H" + utf8(U'\u2597') + " \x1b[?2026l");
+    s.set(101, 51, 0);
+    s.set(100, 51, 0);
+    s.set(103, 51, 0);
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[26;51H   \x1b[?2026l");
+    // At the right edge of the terminal there is no cell after.
+    s.set(639, 199, 1);
+    EXPECT_EQ(r.render(s), "\x1b[?2026h\x1b[100;320H" + utf8(U'\u2597') + "\x1b[?2026l");
 }
 
 TEST(TermRender, DiffsReplayToTheSameCells) {
@@ -544,35 +735,219 @@ TEST(TermRender, DiffsReplayToTheSameCells) {
 }
 
 TEST(TermRender, AFrameBuiltOnTheLastOneEqualsAFreshOne) {
-    // The renderer sums again only the surface rows that changed since its last frame; its
-    // cells must be exactly those of a renderer that sees the surface for the first time.
+    // The renderer works again only on the cells that the pixels changed since its last frame
+    // reach, and lays text out again only when text came or went; its cells must be exactly
+    // those of a frame drawn from nothing, at every size: text one to one, text fitted to a
+    // small terminal, the notice, and an area capped in a larger terminal.
     std::mt19937 rng(7);
     for (BlockSet set : AllSets) {
-        for (const TermSize& size : {TermSize{80, 25, 0, 0}, TermSize{130, 45, 0, 0}}) {
+        for (const TermSize& size : {TermSize{80, 25, 0, 0}, TermSize{130, 45, 0, 0}, TermSize{40, 12, 0, 0},
+                                     TermSize{12, 5, 0, 0}, TermSize{520, 280, 0, 0}}) {
             TermRenderer running(set);
             running.resize(size);
+            TermRenderer fresh(set);
+            fresh.resize(size);
+            MiniTerminal term(size.cols, size.rows);
             testing::TestScreen t;
-            for (int frame = 0; frame < 10; ++frame) {
+            for (int frame = 0; frame < 14; ++frame) {
                 auto pick = [&](unsigned n) { return static_cast<double>(static_cast<unsigned>(rng()) % n); };
                 const double x = pick(640);
                 const double y = pick(200);
-                if (frame % 3 == 2) {
+                switch (frame % 7) {
+                case 1:
                     t.screen.surface.set(static_cast<int>(x), static_cast<int>(y), 1);  // one pixel
-                } else {
+                    break;
+                case 2:
+                    move_cursor(t.screen, static_cast<int>(rng() % 24) + 1, static_cast<int>(rng() % 60) + 1);
+                    print_text(t.screen, "Time flies");
+                    break;
+                case 3:
+                    print_lines(t.screen, std::begin(TitleLines), std::end(TitleLines));
+                    break;
+                case 4:
+                    // A character's record goes while its pixels stay: it is blocks from now on.
+                    for (char& ch : t.screen.surface.text) {
+                        if (ch > ' ') {
+                            ch = '\0';
+                            break;
+                        }
+                    }
+                    break;
+                case 5:
+                    print_lines(t.screen, &QuitLine, &QuitLine + 1);
+                    fill_box(t.screen, x, y, x + pick(80), y + pick(30));  // drawn over the prompt, maybe
+                    break;
+                case 6:
+                    clear_screen(t.screen);
+                    break;
+                default:
                     fill_box(t.screen, x, y, x + pick(80), y + pick(30), static_cast<int>(rng() % 2));
                 }
-                running.render(t.screen.surface);
-                TermRenderer fresh(set);
-                fresh.resize(size);
+                term.apply(running.render(t.screen.surface));
+                fresh.invalidate();
                 fresh.render(t.screen.surface);
                 for (int row = 0; row < size.rows; ++row) {
                     for (int col = 0; col < size.cols; ++col) {
-                        ASSERT_EQ(running.cell(col, row).glyph, fresh.cell(col, row).glyph)
-                            << "frame " << frame << " cell " << col << "," << row;
+                        if (running.cell(col, row) == fresh.cell(col, row)) continue;
+                        ASSERT_EQ(running.cell(col, row), fresh.cell(col, row))
+                            << "set " << int(set) << " " << size.cols << "x" << size.rows << " frame " << frame
+                            << " cell " << col << "," << row;
                     }
                 }
+                expect_matches(term, running);
             }
         }
+    }
+}
+
+TEST(TermRender, BeyondTheCapTheClockIsDrawnAtTheCapCentred) {
+    testing::TestScreen t;
+    fill_box(t.screen, 0, 0, 639, 0);      // the surface's top and bottom rows and its sides
+    fill_box(t.screen, 0, 199, 639, 199);
+    fill_box(t.screen, 0, 0, 0, 199);
+    fill_box(t.screen, 639, 0, 639, 199);
+    draw_ellipse(t.screen, 320, 100, 100);
+    TermRenderer capped(BlockSet::Quadrants);
+    capped.resize({TermRenderer::MaxCols, TermRenderer::MaxRows, 0, 0});
+    capped.render(t.screen.surface);
+    for (const TermSize& size : {TermSize{4000, 1500, 0, 0}, TermSize{481, 271, 0, 0}, TermSize{1000, 200, 0, 0},
+                                 TermSize{200, 1000, 0, 0}, TermSize{65535, 65535, 0, 0}}) {
+        const std::string where = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+        TermRenderer r(BlockSet::Quadrants);
+        r.resize(size);
+        const int cols = std::min(size.cols, TermRenderer::MaxCols);
+        const int rows = std::min(size.rows, TermRenderer::MaxRows);
+        const CellBox area{(size.cols - cols) / 2, (size.rows - rows) / 2, cols, rows};
+        EXPECT_EQ(r.area(), area) << where;
+        const std::string_view out = r.render(t.screen.surface);
+        // The area's cells are those of a terminal of the area's size; around it all is blank.
+        TermRenderer alone(BlockSet::Quadrants);
+        alone.resize({cols, rows, 0, 0});
+        alone.render(t.screen.surface);
+        const CellBox inner = alone.picture();
+        EXPECT_EQ(r.picture(), (CellBox{area.col + inner.col, area.row + inner.row, inner.cols, inner.rows})) << where;
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < cols; ++col)
+                if (r.cell(area.col + col, area.row + row) != alone.cell(col, row)) {
+                    ASSERT_EQ(r.cell(area.col + col, area.row + row), alone.cell(col, row)) << where << " " << col << "," << row;
+                }
+        EXPECT_EQ(r.cell(0, 0), TermCell{});
+        EXPECT_EQ(r.cell(size.cols - 1, size.rows - 1), TermCell{});
+        // The frame blanks the terminal and writes only the area's cells.
+        EXPECT_NE(out.find("\x1b[2J"), std::string_view::npos) << where;
+        if (static_cast<std::int64_t>(size.cols) * size.rows <= 6'000'000) {
+            MiniTerminal term(size.cols, size.rows);
+            term.apply(out);
+            expect_matches(term, r);
+        }
+    }
+    // At the cap exactly, and below it, the area is the terminal and nothing is erased.
+    Surface s;
+    EXPECT_EQ(capped.area(), (CellBox{0, 0, TermRenderer::MaxCols, TermRenderer::MaxRows}));
+    capped.invalidate();
+    EXPECT_EQ(std::string_view(capped.render(s)).find("\x1b[2J"), std::string_view::npos);
+}
+
+// The numerals, built once for the tests that draw a face.
+class TermFace : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        images = std::make_unique<DigitImageSet>();
+        testing::TestScreen t;
+        DigitXTable table;
+        build_digit_images(t.screen, *images, table);
+    }
+    static void TearDownTestSuite() { images.reset(); }
+    static std::unique_ptr<DigitImageSet> images;
+};
+std::unique_ptr<DigitImageSet> TermFace::images;
+
+TEST_F(TermFace, TheAsciiPictureOfAFaceCellByCell) {
+    // 10:58 with the colon lit, on a 64 x 24 terminal: the picture fills it.
+    const Surface face = testing::composed_face(*images, digits_of(10, 58));
+    constexpr std::array<std::string_view, 24> Expected = {
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "         _           _____          ___________     ______      ",
+        "        ###        _##\"\"\"##         #\"\"\"\"\"\"\"\"\"\"   _##\"\"\"\"\"##    ",
+        "         ##       _#\"     \"#  _##   #             #\"       \"#   ",
+        "         ##       #\"       ##  \"\"   #  _____      #_       _#   ",
+        "         ##       #         #       ###\"\"\"\"\"#_    \"##_____##    ",
+        "         ##       #         #       \"\"       \"#    _##\"\"###_    ",
+        "         ##       #        ##  __             #   #\"      \"#_   ",
+        "         ##       \"#       #  \"##   __        #   #         #   ",
+        "         ##        \"#_   _#\"        \"#_     _#\"   ##_    __#\"   ",
+        "        ####        \"####\"           \"###__##\"     \"\"#####\"     ",
+        "                                        \"\"\"                     ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                ",
+        "                                                                "
+    };
+    TermRenderer r(BlockSet::Ascii);
+    r.resize({64, 24, 0, 0});
+    const std::string_view out = r.render(face);
+    ASSERT_EQ(r.picture(), (CellBox{0, 0, 64, 24}));
+    for (int row = 0; row < 24; ++row) EXPECT_EQ(row_text(r, row), Expected[static_cast<std::size_t>(row)]) << "row " << row;
+    for (const char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80u) << "a byte that is not ASCII";
+
+    // The same sub-pixels as the half blocks, cell by cell: " for the upper half, _ the lower.
+    TermRenderer half(BlockSet::HalfBlocks);
+    half.resize({64, 24, 0, 0});
+    half.render(face);
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 64; ++col) {
+            const char32_t h = half.cell(col, row).glyph;
+            const char32_t expected = h == U'\u2588' ? U'#' : h == U'\u2580' ? U'"' : h == U'\u2584' ? U'_' : U' ';
+            EXPECT_EQ(static_cast<std::uint32_t>(r.cell(col, row).glyph), static_cast<std::uint32_t>(expected))
+                << col << "," << row;
+        }
+    }
+}
+
+TEST(TermRender, InkInTheColoursTheTerminalTakes) {
+    // The nearest of xterm's 16 colours and of the 256-colour cube and greys.
+    struct Near { Rgb rgb; int sgr16; int palette256; };
+    const Near near[] = {
+        {{0xFF, 0xFF, 0xFF}, 97, 231},
+        {{0x33, 0xFF, 0x66}, 92, 83},   // green phosphor
+        {{0xFF, 0xB0, 0x00}, 33, 214},  // amber phosphor
+        {{0x00, 0x00, 0x00}, 30, 16},
+        {{0x80, 0x80, 0x80}, 90, 244},  // a grey is nearer on the ramp than in the cube
+        {{0xCD, 0x00, 0x00}, 31, 160},
+    };
+    for (const Near& n : near) {
+        EXPECT_EQ(nearest_sgr16(n.rgb), n.sgr16) << int(n.rgb.r) << "," << int(n.rgb.g) << "," << int(n.rgb.b);
+        EXPECT_EQ(nearest_palette256(n.rgb), n.palette256) << int(n.rgb.r) << "," << int(n.rgb.g) << "," << int(n.rgb.b);
+    }
+    // Colour 0 is black; the ink is set with it before every full frame.
+    struct Case { Phosphor ink; ColourDepth depth; std::string_view sequence; };
+    const Case cases[] = {
+        {Phosphor::White, ColourDepth::Sixteen, "\x1b[0;97;40m"},
+        {Phosphor::Amber, ColourDepth::Sixteen, "\x1b[0;33;40m"},
+        {Phosphor::Green, ColourDepth::Palette256, "\x1b[0;38;5;83;48;5;16m"},
+        {Phosphor::Amber, ColourDepth::Palette256, "\x1b[0;38;5;214;48;5;16m"},
+        {Phosphor::Amber, ColourDepth::Direct, "\x1b[0;38;2;255;176;0;48;2;0;0;0m"},
+        {Phosphor::White, ColourDepth::Direct, "\x1b[0;38;2;255;255;255;48;2;0;0;0m"},
+    };
+    Surface s;
+    for (const Case& c : cases) {
+        TermRenderer r(BlockSet::Quadrants, c.ink, c.depth);
+        EXPECT_EQ(r.colour_sequence(), c.sequence);
+        r.resize({30, 10, 0, 0});
+        const std::string frame(r.render(s));
+        EXPECT_EQ(frame.substr(0, 8 + c.sequence.size()), "\x1b[?2026h" + std::string(c.sequence));
+        for (std::uint8_t& p : s.pixels) p ^= 1;
+        const std::string change(r.render(s));
+        EXPECT_FALSE(change.empty());
+        EXPECT_EQ(change.find("\x1b[0"), std::string::npos);  // a change only moves and writes
     }
 }
 
@@ -584,9 +959,13 @@ TEST(TermRender, FramesReuseTheirStorage) {
     b.pixels.fill(1);
     const char* data = r.render(a).data();
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(r.render(i % 2 == 0 ? b : a).data(), data);
+        EXPECT_EQ(r.render(b).data(), data);
         r.invalidate();
-        EXPECT_EQ(r.render(i % 2 == 0 ? a : b).data(), data);
+        EXPECT_EQ(r.render(a).data(), data);
+        r.resize({TermRenderer::MaxCols + 7 * i, TermRenderer::MaxRows + 100, 0, 0});
+        EXPECT_EQ(r.render(b).data(), data);
+        r.resize({150 - 20 * i, 50 - 5 * i, 0, 0});
+        EXPECT_EQ(r.render(a).data(), data);
     }
 }
 

@@ -1,5 +1,5 @@
 // term_preview SET [THIN] [SECONDS]: draws the clock face at 10:48 with the colon lit on this
-// terminal in one block set (halfblocks, quadrants, sextants or braille), with a line of
+// terminal in one block set (halfblocks, quadrants, sextants, braille or ascii), with a line of
 // printed text under it, and holds it for SECONDS (default 30) so that it can be looked at.
 // THIN is the renderer's thin-line share (default 0.5; 0 lights only at half coverage).
 #include <sys/ioctl.h>
@@ -24,6 +24,7 @@ bool parse_set(std::string_view name, clx::BlockSet& set) {
     else if (name == "quadrants") set = clx::BlockSet::Quadrants;
     else if (name == "sextants") set = clx::BlockSet::Sextants;
     else if (name == "braille") set = clx::BlockSet::Braille;
+    else if (name == "ascii") set = clx::BlockSet::Ascii;
     else return false;
     return true;
 }
@@ -33,7 +34,7 @@ bool parse_set(std::string_view name, clx::BlockSet& set) {
 int main(int argc, char** argv) {
     clx::BlockSet set{};
     if (argc < 2 || !parse_set(argv[1], set)) {
-        std::fprintf(stderr, "usage: term_preview halfblocks|quadrants|sextants|braille [THIN] [SECONDS]\n");
+        std::fprintf(stderr, "usage: term_preview halfblocks|quadrants|sextants|braille|ascii [THIN] [SECONDS]\n");
         return 2;
     }
     const double thin = argc > 2 ? std::atof(argv[2]) : 0.5;
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%dx%d cells, %dx%d px, picture %dx%d at %d,%d, text %s\n", size.cols,
                      size.rows, size.pixelWidth, size.pixelHeight, renderer.picture().cols,
                      renderer.picture().rows, renderer.picture().col, renderer.picture().row,
-                     renderer.shows_text() ? "yes" : "no");
+                     renderer.text_grid().cols > 0 ? "one to one" : "fitted");
         ::sleep(static_cast<unsigned>(seconds));
         std::fwrite("\x1b[0m\x1b[?25h", 1, 10, stdout);
     } catch (const std::exception& e) {

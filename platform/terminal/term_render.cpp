@@ -9,16 +9,69 @@ namespace clx {
 
 namespace {
 
-// Colour 1 bright white on colour 0 black, whatever the terminal's own colours are.
-constexpr std::string_view Colours = "\x1b[0;97;40m";
 constexpr std::string_view BeginUpdate = "\x1b[?2026h";
 constexpr std::string_view EndUpdate = "\x1b[?2026l";
+// Blanks the whole terminal in the colours just set: the cells around an area smaller than
+// the terminal are never written one by one.
+constexpr std::string_view EraseAll = "\x1b[2J";
+
+constexpr int MaxAcross = TermRenderer::MaxCols * 2;  // no block set has more than 2 sub-pixels across
+constexpr int MaxDown = TermRenderer::MaxRows * 4;    // nor more than 4 down
+constexpr std::size_t MaxCells = static_cast<std::size_t>(TermRenderer::MaxCols) * TermRenderer::MaxRows;
+constexpr std::size_t SurfacePixels = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
+// The most a frame writes: a full redraw is a move and up to four bytes a cell per row; a
+// change at most a move (14 bytes) and two characters (4 each: the changed cell and the one
+// after it) for every third cell, 22 / 3 bytes a cell, and a row's last cells.
+constexpr std::size_t MaxFrameBytes = 8 * MaxCells + 32 * TermRenderer::MaxRows + 256;
 
 // The quadrant characters by bits TL=1, TR=2, BL=4, BR=8.
 constexpr std::array<char32_t, 16> Quadrant = {
     U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
     U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
 };
+
+// xterm's default 16 colours, by their SGR foreground codes.
+struct PaletteColour {
+    int sgr;
+    Rgb rgb;
+};
+constexpr std::array<PaletteColour, 16> Xterm16 = {{
+    {30, {0x00, 0x00, 0x00}}, {31, {0xCD, 0x00, 0x00}}, {32, {0x00, 0xCD, 0x00}}, {33, {0xCD, 0xCD, 0x00}},
+    {34, {0x00, 0x00, 0xEE}}, {35, {0xCD, 0x00, 0xCD}}, {36, {0x00, 0xCD, 0xCD}}, {37, {0xE5, 0xE5, 0xE5}},
+    {90, {0x7F, 0x7F, 0x7F}}, {91, {0xFF, 0x00, 0x00}}, {92, {0x00, 0xFF, 0x00}}, {93, {0xFF, 0xFF, 0x00}},
+    {94, {0x5C, 0x5C, 0xFF}}, {95, {0xFF, 0x00, 0xFF}}, {96, {0x00, 0xFF, 0xFF}}, {97, {0xFF, 0xFF, 0xFF}},
+}};
+// The six levels of each primary in the 256-colour cube (colours 16-231).
+constexpr std::array<int, 6> CubeLevel = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+
+int distance(Rgb a, Rgb b) {
+    const int r = a.r - b.r;
+    const int g = a.g - b.g;
+    const int bl = a.b - b.b;
+    return r * r + g * g + bl * bl;
+}
+
+// Appends text to a fixed buffer.
+struct Appender {
+    std::array<char, 64>& buf;
+    std::size_t n = 0;
+    void text(std::string_view s) {
+        for (const char c : s) {
+            if (n < buf.size()) buf[n++] = c;
+        }
+    }
+    void number(int v) {
+        std::array<char, 12> digits{};
+        std::size_t k = 0;
+        do {
+            digits[k++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0 && k < digits.size());
+        while (k > 0) text(std::string_view(&digits[--k], 1));
+    }
+};
+
+bool blank_or_none(char ch) { return ch == '\0' || ch == ' '; }
 
 }  // namespace
 
@@ -28,6 +81,7 @@ BlockShape block_shape(BlockSet blocks) {
     case BlockSet::Quadrants: return {2, 2};
     case BlockSet::Sextants: return {2, 3};
     case BlockSet::Braille: return {2, 4};
+    case BlockSet::Ascii: return {1, 2};
     }
     return {1, 2};
 }
@@ -37,6 +91,12 @@ char32_t block_glyph(BlockSet blocks, unsigned bits) {
     case BlockSet::HalfBlocks: {
         constexpr std::array<char32_t, 4> Half = {U' ', U'\u2580', U'\u2584', U'\u2588'};
         return Half[bits & 3u];
+    }
+    case BlockSet::Ascii: {
+        // Marks that sit in the upper and the lower half of a cell in every font, and one
+        // that fills it: the strokes' edges stay where they are.
+        constexpr std::array<char32_t, 4> Marks = {U' ', U'"', U'_', U'#'};
+        return Marks[bits & 3u];
     }
     case BlockSet::Quadrants:
         return Quadrant[bits & 15u];
@@ -66,6 +126,47 @@ char32_t block_glyph(BlockSet blocks, unsigned bits) {
     return U' ';
 }
 
+int nearest_sgr16(Rgb rgb) {
+    int best = Xterm16[0].sgr;
+    int bestDistance = distance(rgb, Xterm16[0].rgb);
+    for (const PaletteColour& c : Xterm16) {
+        const int d = distance(rgb, c.rgb);
+        if (d < bestDistance) {
+            best = c.sgr;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int nearest_palette256(Rgb rgb) {
+    int best = 16;
+    int bestDistance = distance(rgb, {0, 0, 0});
+    for (int r = 0; r < 6; ++r) {
+        for (int g = 0; g < 6; ++g) {
+            for (int b = 0; b < 6; ++b) {
+                const Rgb c{static_cast<std::uint8_t>(CubeLevel[static_cast<std::size_t>(r)]),
+                            static_cast<std::uint8_t>(CubeLevel[static_cast<std::size_t>(g)]),
+                            static_cast<std::uint8_t>(CubeLevel[static_cast<std::size_t>(b)])};
+                const int d = distance(rgb, c);
+                if (d < bestDistance) {
+                    best = 16 + 36 * r + 6 * g + b;
+                    bestDistance = d;
+                }
+            }
+        }
+    }
+    for (int i = 0; i < 24; ++i) {
+        const auto v = static_cast<std::uint8_t>(8 + 10 * i);
+        const int d = distance(rgb, {v, v, v});
+        if (d < bestDistance) {
+            best = 232 + i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 UnitShape cell_shape(const TermSize& size) {
     if (size.pixelWidth > 0 && size.pixelHeight > 0 && size.cols > 0 && size.rows > 0) {
         // A cell is pixelWidth / cols wide and pixelHeight / rows tall.
@@ -80,14 +181,80 @@ UnitShape cell_shape(const TermSize& size) {
     return {1, 2};
 }
 
-TermRenderer::TermRenderer(BlockSet blocks)
-    : blocks_(blocks), shape_(block_shape(blocks)), graphics_(static_cast<std::size_t>(ScreenWidth) * ScreenHeight) {
+void TermRenderer::Dirty::add(int c, int r) {
+    if (empty()) {
+        c0 = c1 = c;
+        r0 = r1 = r;
+        return;
+    }
+    c0 = std::min(c0, c);
+    c1 = std::max(c1, c);
+    r0 = std::min(r0, r);
+    r1 = std::max(r1, r);
+}
+
+void TermRenderer::Dirty::add(const Dirty& other) {
+    if (other.empty()) return;
+    add(other.c0, other.r0);
+    add(other.c1, other.r1);
+}
+
+TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
+    : blocks_(blocks), shape_(block_shape(blocks)) {
+    // Colour 1 in the ink, colour 0 black: true black where the terminal takes exact colours
+    // (the cube's 16 is black in every 256-colour palette), its palette's black otherwise.
+    const Rgb rgb = phosphor_rgb(ink);
+    Appender a{colours_};
+    a.text("\x1b[0;");
+    switch (colours) {
+    case ColourDepth::Direct:
+        a.text("38;2;");
+        a.number(rgb.r);
+        a.text(";");
+        a.number(rgb.g);
+        a.text(";");
+        a.number(rgb.b);
+        a.text(";48;2;0;0;0m");
+        break;
+    case ColourDepth::Palette256:
+        a.text("38;5;");
+        a.number(nearest_palette256(rgb));
+        a.text(";48;5;16m");
+        break;
+    case ColourDepth::Sixteen:
+        a.number(nearest_sgr16(rgb));
+        a.text(";40m");
+        break;
+    }
+    coloursLength_ = a.n;
+
+    // All storage for the largest area, once: no later size allocates.
+    for (AxisMap* map : {&xMap_, &yMap_}) {
+        const int most = map == &xMap_ ? MaxAcross : MaxDown;
+        const int pixels = map == &xMap_ ? ScreenWidth : ScreenHeight;
+        map->first.reserve(static_cast<std::size_t>(most) + 1);
+        // Each sub-pixel's taps are the pixels it overlaps: along the axis that is every pixel
+        // once, and once more for each sub-pixel boundary inside a pixel.
+        map->taps.reserve(static_cast<std::size_t>(most + pixels) + 2);
+        map->reachFirst.assign(static_cast<std::size_t>(pixels), 0);
+        map->reachLast.assign(static_cast<std::size_t>(pixels), 0);
+    }
+    rowSums_.assign(static_cast<std::size_t>(ScreenHeight) * MaxAcross, 0.0f);
+    coverage_.assign(static_cast<std::size_t>(MaxAcross), 0.0f);
+    cellBits_.assign(static_cast<std::size_t>(MaxCols), 0u);
+    seen_.assign(SurfacePixels, 0);
+    graphics_.assign(SurfacePixels, 0);
+    placed_.assign(MaxCells, '\0');
+    shown_.assign(MaxCells, TermCell{});
+    out_.reserve(MaxFrameBytes);
     resize(TermSize{});
 }
 
 void TermRenderer::build_axis(AxisMap& map, int subPixels, int surfacePixels) {
     map.first.clear();
     map.taps.clear();
+    std::fill(map.reachFirst.begin(), map.reachFirst.end(), subPixels);
+    std::fill(map.reachLast.begin(), map.reachLast.end(), -1);
     const double span = static_cast<double>(surfacePixels) / subPixels;
     for (int s = 0; s < subPixels; ++s) {
         map.first.push_back(static_cast<int>(map.taps.size()));
@@ -97,7 +264,13 @@ void TermRenderer::build_axis(AxisMap& map, int subPixels, int surfacePixels) {
         const int p1 = std::min(surfacePixels - 1, static_cast<int>(std::ceil(b)) - 1);
         for (int p = p0; p <= p1; ++p) {
             const double overlap = std::min<double>(b, p + 1) - std::max<double>(a, p);
-            if (overlap > 1e-9) map.taps.push_back({p, static_cast<float>(overlap / span)});
+            if (overlap > 1e-9) {
+                map.taps.push_back({p, static_cast<float>(overlap / span)});
+                int& first = map.reachFirst[static_cast<std::size_t>(p)];
+                int& last = map.reachLast[static_cast<std::size_t>(p)];
+                first = std::min(first, s);
+                last = std::max(last, s);
+            }
         }
     }
     map.first.push_back(static_cast<int>(map.taps.size()));
@@ -107,68 +280,80 @@ void TermRenderer::resize(const TermSize& size) {
     size_ = size;
     size_.cols = std::max(size.cols, 1);
     size_.rows = std::max(size.rows, 1);
-    tooSmall_ = size_.cols < MinCols || size_.rows < MinRows;
+    const int cols = std::min(size_.cols, MaxCols);
+    const int rows = std::min(size_.rows, MaxRows);
+    area_ = CellBox{(size_.cols - cols) / 2, (size_.rows - rows) / 2, cols, rows};
+    tooSmall_ = cols < MinCols || rows < MinRows;
     if (tooSmall_) {
         box_ = CellBox{};
+        across_ = down_ = 0;
     } else {
-        const FitBox fit = fit_box(size_.cols, size_.rows, cell_shape(size_));
-        box_ = CellBox{fit.x, fit.y, fit.width, fit.height};
+        const FitBox fit = fit_box(cols, rows, cell_shape(size_));
+        box_ = CellBox{area_.col + fit.x, area_.row + fit.y, fit.width, fit.height};
+        across_ = box_.cols * shape_.across;
+        down_ = box_.rows * shape_.down;
+        build_axis(xMap_, across_, ScreenWidth);
+        build_axis(yMap_, down_, ScreenHeight);
     }
-    // Text shows as characters whenever the terminal can hold the whole grid: the 80 x 25
-    // grid, one terminal cell for one text cell, centred in the terminal, whatever the shape
-    // of the picture (an 80 x 25 terminal with cells twice as tall as wide gives a 67 x 25
-    // picture). Spread over a larger picture instead, the lines of a paragraph would open
-    // uneven gaps between them; one to one they read as the text screen they are.
-    showsText_ = !tooSmall_ && size_.cols >= TextColumns && size_.rows >= TextRows;
-    textBox_ = showsText_ ? CellBox{(size_.cols - TextColumns) / 2, (size_.rows - TextRows) / 2,
-                                    TextColumns, TextRows}
-                          : CellBox{};
-
-    const std::size_t cellCount = static_cast<std::size_t>(size_.cols) * static_cast<std::size_t>(size_.rows);
-    cells_.assign(cellCount, TermCell{});
-    shown_.assign(cellCount, TermCell{});
-    if (!tooSmall_) {
-        const int across = box_.cols * shape_.across;
-        const int down = box_.rows * shape_.down;
-        build_axis(xMap_, across, ScreenWidth);
-        build_axis(yMap_, down, ScreenHeight);
-        rowSums_.assign(static_cast<std::size_t>(ScreenHeight) * static_cast<std::size_t>(across), 0.0f);
-        summedPixels_.clear();
-        coverage_.assign(static_cast<std::size_t>(across), 0.0f);
-        cellBits_.assign(static_cast<std::size_t>(box_.cols), 0u);
-        subPixelSide_ = std::max(static_cast<double>(ScreenWidth) / across,
-                                 static_cast<double>(ScreenHeight) / down);
-    }
-    // The largest frame: every cell with a move at the start of each row, four bytes a cell.
-    out_.clear();
-    out_.reserve(cellCount * 14 + static_cast<std::size_t>(size_.rows) * 12 + 64);
+    // Text shows one terminal cell for one text cell whenever the area can hold the whole
+    // 80 x 25 grid, centred, whatever the shape of the picture (an 80 x 25 terminal with cells
+    // twice as tall as wide gives a 67 x 25 picture). Spread over a larger picture instead, the
+    // lines of a paragraph would open uneven gaps between them; one to one they read as the
+    // text screen they are.
+    textBox_ = cols >= TextColumns && rows >= TextRows
+                   ? CellBox{area_.col + (cols - TextColumns) / 2, area_.row + (rows - TextRows) / 2,
+                             TextColumns, TextRows}
+                   : CellBox{};
     full_ = true;
 }
 
-int TermRenderer::text_col(int column) const {
-    return textBox_.col + (column - 1) * textBox_.cols / TextColumns;
+const TermCell& TermRenderer::cell(int col, int row) const {
+    static const TermCell Blank{};
+    const int c = col - area_.col;
+    const int r = row - area_.row;
+    if (c < 0 || r < 0 || c >= area_.cols || r >= area_.rows) return Blank;
+    return shown_[static_cast<std::size_t>(r * area_.cols + c)];
 }
 
-int TermRenderer::text_row(int row) const {
-    return textBox_.row + (row - 1) * textBox_.rows / TextRows;
+bool TermRenderer::text_intact(const Surface& surface, int row, int column) const {
+    const char ch = surface.text_at(row, column);
+    if (ch < 32 || ch > 126) return false;
+    // The record only counts while the pixels still show that character.
+    const int x0 = (column - 1) * CellSize;
+    const int y0 = (row - 1) * CellSize;
+    for (int y = 0; y < CellSize; ++y) {
+        const std::uint8_t bits = font_row(ch, y);
+        const std::uint8_t* pixels = &surface.pixels[static_cast<std::size_t>((y0 + y) * ScreenWidth + x0)];
+        for (int x = 0; x < CellSize; ++x) {
+            if (pixels[x] != ((bits >> (7 - x)) & 1)) return false;
+        }
+    }
+    return true;
 }
 
-void TermRenderer::draw_blocks(const std::uint8_t* pixels) {
-    const float threshold = static_cast<float>(thinLine_ > 0 ? std::min(0.5, thinLine_ / subPixelSide_) : 0.5);
-    const int across = box_.cols * shape_.across;
-    const int down = box_.rows * shape_.down;
-    // Each surface row summed over the columns of every sub-pixel column. The running clock
-    // changes only a few rows from one frame to the next, so a row whose pixels are the ones
-    // it was last summed from keeps its sums.
-    const bool haveSums = summedPixels_.size() == static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
-    if (!haveSums) summedPixels_.assign(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0);
-    for (int y = 0; y < ScreenHeight; ++y) {
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * ScreenWidth;
-        std::uint8_t* summed = &summedPixels_[static_cast<std::size_t>(y) * ScreenWidth];
-        if (haveSums && std::equal(row, row + ScreenWidth, summed)) continue;
-        std::copy(row, row + ScreenWidth, summed);
-        float* sums = &rowSums_[static_cast<std::size_t>(y) * static_cast<std::size_t>(across)];
-        for (int u = 0; u < across; ++u) {
+void TermRenderer::mask_text_cells(const SurfaceRect& rect) {
+    // The pixels of cells shown as characters are left out of the blocks, so that a block
+    // cell that straddles such a cell does not show part of the character beside it.
+    for (int r = rect.y0 / CellSize; r <= rect.y1 / CellSize; ++r) {
+        for (int c = rect.x0 / CellSize; c <= rect.x1 / CellSize; ++c) {
+            if (textShown_[static_cast<std::size_t>(r * TextColumns + c)] == '\0') continue;
+            for (int y = 0; y < CellSize; ++y) {
+                auto line = graphics_.begin() + (r * CellSize + y) * ScreenWidth + c * CellSize;
+                std::fill(line, line + CellSize, std::uint8_t{0});
+            }
+        }
+    }
+}
+
+void TermRenderer::sum_rows(const SurfaceRect& rect) {
+    // Each row of the graphics summed over the columns of every sub-pixel column that the
+    // changed columns reach.
+    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(rect.x0)];
+    const int u1 = xMap_.reachLast[static_cast<std::size_t>(rect.x1)];
+    for (int y = rect.y0; y <= rect.y1; ++y) {
+        const std::uint8_t* row = &graphics_[static_cast<std::size_t>(y) * ScreenWidth];
+        float* sums = &rowSums_[static_cast<std::size_t>(y) * static_cast<std::size_t>(across_)];
+        for (int u = u0; u <= u1; ++u) {
             float s = 0.0f;
             for (int t = xMap_.first[static_cast<std::size_t>(u)]; t < xMap_.first[static_cast<std::size_t>(u) + 1]; ++t) {
                 const Tap& tap = xMap_.taps[static_cast<std::size_t>(t)];
@@ -177,112 +362,425 @@ void TermRenderer::draw_blocks(const std::uint8_t* pixels) {
             sums[u] = s;
         }
     }
-    for (int v = 0; v < down; ++v) {
-        std::fill(coverage_.begin(), coverage_.end(), 0.0f);
-        for (int t = yMap_.first[static_cast<std::size_t>(v)]; t < yMap_.first[static_cast<std::size_t>(v) + 1]; ++t) {
-            const Tap& tap = yMap_.taps[static_cast<std::size_t>(t)];
-            const float* sums = &rowSums_[static_cast<std::size_t>(tap.pixel) * static_cast<std::size_t>(across)];
-            for (int u = 0; u < across; ++u) coverage_[static_cast<std::size_t>(u)] += tap.weight * sums[u];
+}
+
+TermRenderer::Dirty TermRenderer::cells_reached(const SurfaceRect& rect) const {
+    Dirty d;
+    if (tooSmall_ || rect.empty()) return d;
+    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(rect.x0)];
+    const int u1 = xMap_.reachLast[static_cast<std::size_t>(rect.x1)];
+    const int v0 = yMap_.reachFirst[static_cast<std::size_t>(rect.y0)];
+    const int v1 = yMap_.reachLast[static_cast<std::size_t>(rect.y1)];
+    const int col = box_.col - area_.col;
+    const int row = box_.row - area_.row;
+    d.add(col + u0 / shape_.across, row + v0 / shape_.down);
+    d.add(col + u1 / shape_.across, row + v1 / shape_.down);
+    return d;
+}
+
+void TermRenderer::place(int col, int row, char ch) {
+    if (col < 0 || row < 0 || col >= area_.cols || row >= area_.rows) return;
+    if (placedCount_ >= static_cast<int>(placedAt_.size())) return;
+    const int i = row * area_.cols + col;
+    placed_[static_cast<std::size_t>(i)] = ch;
+    placedAt_[static_cast<std::size_t>(placedCount_++)] = i;
+}
+
+TermRenderer::Dirty TermRenderer::lay_out_text() {
+    Dirty d;
+    for (int i = 0; i < placedCount_; ++i) {
+        const int at = placedAt_[static_cast<std::size_t>(i)];
+        placed_[static_cast<std::size_t>(at)] = '\0';
+        d.add(at % area_.cols, at / area_.cols);
+    }
+    placedCount_ = 0;
+    const bool anyText = std::any_of(textShown_.begin(), textShown_.end(), [](char ch) { return !blank_or_none(ch); });
+    if (textBox_.cols > 0) {
+        lay_out_one_to_one();
+    } else if (anyText) {
+        lay_out_fitted();
+    } else if (tooSmall_) {
+        lay_out_notice();
+    }
+    for (int i = 0; i < placedCount_; ++i) {
+        const int at = placedAt_[static_cast<std::size_t>(i)];
+        d.add(at % area_.cols, at / area_.cols);
+    }
+    return d;
+}
+
+void TermRenderer::lay_out_one_to_one() {
+    const int col = textBox_.col - area_.col;
+    const int row = textBox_.row - area_.row;
+    for (int r = 0; r < TextRows; ++r) {
+        for (int c = 0; c < TextColumns; ++c) {
+            const char ch = textShown_[static_cast<std::size_t>(r * TextColumns + c)];
+            if (ch != '\0') place(col + c, row + r, ch);
         }
-        const int cellRow = box_.row + v / shape_.down;
-        const int subRow = v % shape_.down;
-        for (int cx = 0; cx < box_.cols; ++cx) {
-            unsigned& bits = cellBits_[static_cast<std::size_t>(cx)];
-            if (subRow == 0) bits = 0;
-            for (int i = 0; i < shape_.across; ++i) {
-                // A hair below the threshold, so that a share that is exactly the threshold
-                // in real numbers is not lost to rounding.
-                if (coverage_[static_cast<std::size_t>(cx * shape_.across + i)] >= threshold - 1e-4f) {
-                    bits |= 1u << (subRow * shape_.across + i);
+    }
+}
+
+// Printed text in an area smaller than the 80 x 25 grid: every line of text stays a line, in
+// the order of the rows. Rows with text next to each other make a paragraph. A paragraph
+// whose lines all fit across keeps them as they are, each one centred about where it stood
+// in the grid; a paragraph with a longer line is wrapped anew at its blanks to the width,
+// left-aligned in a block centred across (a word longer than the width is cut). Each
+// paragraph goes to the row its first line's row scales to, moved down as far as the one
+// above needs and up as far as the ones below need. Where the rows do not hold every line,
+// the longest paragraph loses its last line until they do, and when every paragraph is down
+// to one line, the middle ones go.
+void TermRenderer::lay_out_fitted() {
+    const int width = area_.cols;
+    const int height = area_.rows;
+    int words = 0;
+    int pieces = 0;
+    int blocks = 0;
+    const auto at = [this](int row, int col) { return textShown_[static_cast<std::size_t>((row - 1) * TextColumns + col - 1)]; };
+    // The first and last column of a row's non-blank text, 0 when it has none.
+    const auto extent = [&](int row, int& first, int& last) {
+        first = last = 0;
+        for (int c = 1; c <= TextColumns; ++c) {
+            if (blank_or_none(at(row, c))) continue;
+            if (first == 0) first = c;
+            last = c;
+        }
+        return first != 0;
+    };
+
+    int r = 1;
+    while (r <= TextRows) {
+        int first = 0;
+        int last = 0;
+        if (!extent(r, first, last)) {
+            ++r;
+            continue;
+        }
+        int end = r;  // one past the paragraph's last row
+        bool fits = true;
+        while (end <= TextRows && extent(end, first, last)) {
+            fits = fits && last - first + 1 <= width;
+            ++end;
+        }
+        Block& block = blockList_[static_cast<std::size_t>(blocks++)];
+        block = Block{pieces, pieces, r, 0, fits};
+        const int paragraphWords = words;
+        for (int row = r; row < end; ++row) {
+            extent(row, first, last);
+            if (fits) {
+                const int length = last - first + 1;
+                words_[static_cast<std::size_t>(words)] = Word{row, first, length};
+                int col = 0;
+                if (width >= TextColumns) {
+                    col = (width - TextColumns) / 2 + first - 1;
+                } else {
+                    const double centre = (first - 1) + length / 2.0;
+                    col = static_cast<int>(std::floor(centre * width / TextColumns - length / 2.0 + 0.5));
+                    col = std::clamp(col, 0, width - length);
+                }
+                pieces_[static_cast<std::size_t>(pieces++)] = Piece{words, words + 1, length, col};
+                ++words;
+                continue;
+            }
+            // The row's words, cut to the width where longer.
+            int c = first;
+            while (c <= last) {
+                if (blank_or_none(at(row, c))) {
+                    ++c;
+                    continue;
+                }
+                int length = 0;
+                while (c + length <= last && !blank_or_none(at(row, c + length)) && length < width) ++length;
+                words_[static_cast<std::size_t>(words++)] = Word{row, c, length};
+                c += length;
+            }
+        }
+        if (!fits) {
+            int w = paragraphWords;
+            int pieceStart = w;
+            int length = 0;
+            int widest = 0;
+            for (; w < words; ++w) {
+                const int wordLength = words_[static_cast<std::size_t>(w)].length;
+                if (length == 0) {
+                    length = wordLength;
+                } else if (length + 1 + wordLength <= width) {
+                    length += 1 + wordLength;
+                } else {
+                    pieces_[static_cast<std::size_t>(pieces++)] = Piece{pieceStart, w, length, 0};
+                    widest = std::max(widest, length);
+                    pieceStart = w;
+                    length = wordLength;
                 }
             }
-            if (subRow == shape_.down - 1) {
-                cells_[static_cast<std::size_t>(cellRow * size_.cols + box_.col + cx)] =
-                    TermCell{block_glyph(blocks_, bits), false};
+            pieces_[static_cast<std::size_t>(pieces++)] = Piece{pieceStart, words, length, 0};
+            widest = std::max(widest, length);
+            for (int p = block.pieceFirst; p < pieces; ++p) pieces_[static_cast<std::size_t>(p)].col = (width - widest) / 2;
+        }
+        block.pieceEnd = pieces;
+        r = end;
+    }
+
+    // Fewer rows than lines: the longest paragraph gives up its last line, then the middle
+    // paragraphs go.
+    const auto lines = [this](int b) {
+        const Block& block = blockList_[static_cast<std::size_t>(b)];
+        return block.pieceEnd - block.pieceFirst;
+    };
+    int total = 0;
+    for (int b = 0; b < blocks; ++b) total += lines(b);
+    while (total > height) {
+        int longest = 0;
+        for (int b = 0; b < blocks; ++b) {
+            if (lines(b) >= lines(longest)) longest = b;
+        }
+        if (lines(longest) > 1) {
+            --blockList_[static_cast<std::size_t>(longest)].pieceEnd;
+        } else {
+            int live = 0;
+            for (int b = 0; b < blocks; ++b) live += lines(b);
+            int middle = live / 2;
+            for (int b = 0; b < blocks; ++b) {
+                if (lines(b) == 0) continue;
+                if (middle-- == 0) {
+                    Block& gone = blockList_[static_cast<std::size_t>(b)];
+                    gone.pieceEnd = gone.pieceFirst;
+                    break;
+                }
+            }
+        }
+        --total;
+    }
+
+    // Rows: where each paragraph's first row scales to, then pushed down past the paragraph
+    // above, then up to leave room for those below.
+    int below = 0;
+    for (int b = 0; b < blocks; ++b) {
+        Block& block = blockList_[static_cast<std::size_t>(b)];
+        if (lines(b) == 0) continue;
+        const int wanted = height >= TextRows ? (height - TextRows) / 2 + block.firstRow - 1
+                                              : (2 * block.firstRow - 1) * height / (2 * TextRows);
+        block.row = std::max(wanted, below);
+        below = block.row + lines(b);
+    }
+    int limit = height;
+    for (int b = blocks - 1; b >= 0; --b) {
+        Block& block = blockList_[static_cast<std::size_t>(b)];
+        if (lines(b) == 0) continue;
+        block.row = std::min(block.row, limit - lines(b));
+        limit = block.row;
+    }
+
+    for (int b = 0; b < blocks; ++b) {
+        const Block& block = blockList_[static_cast<std::size_t>(b)];
+        for (int p = block.pieceFirst; p < block.pieceEnd; ++p) {
+            const Piece& piece = pieces_[static_cast<std::size_t>(p)];
+            const int row = block.row + (p - block.pieceFirst);
+            int col = piece.col;
+            for (int w = piece.wordFirst; w < piece.wordEnd; ++w) {
+                const Word& word = words_[static_cast<std::size_t>(w)];
+                if (w > piece.wordFirst) place(col++, row, ' ');
+                for (int i = 0; i < word.length; ++i, ++col) {
+                    const char ch = at(word.row, word.col + i);
+                    // A kept line's gaps where nothing was printed are left to the picture.
+                    if (ch != '\0') place(col, row, ch);
+                }
             }
         }
     }
 }
 
-void TermRenderer::find_text(const Surface& surface) {
-    for (int r = 1; r <= TextRows; ++r) {
-        for (int c = 1; c <= TextColumns; ++c) {
-            const char ch = surface.text_at(r, c);
-            bool intact = ch >= 32 && ch <= 126;
-            // The record only counts while the pixels still show that character.
-            const int x0 = (c - 1) * CellSize;
-            const int y0 = (r - 1) * CellSize;
-            for (int y = 0; y < CellSize && intact; ++y) {
-                const std::uint8_t bits = font_row(ch, y);
-                for (int x = 0; x < CellSize; ++x) {
-                    if (surface.at(x0 + x, y0 + y) != ((bits >> (7 - x)) & 1)) {
-                        intact = false;
-                        break;
+void TermRenderer::lay_out_notice() {
+    const int width = area_.cols;
+    const int height = area_.rows;
+    for (const std::string_view notice : TooSmallNotices) {
+        // Broken into lines at blanks; a word wider than the terminal rules the form out.
+        struct Line {
+            std::size_t from, length;
+        };
+        std::array<Line, 8> lines{};
+        int count = 0;
+        bool fits = true;
+        std::size_t i = 0;
+        while (i < notice.size() && fits) {
+            std::size_t end = notice.find(' ', i);
+            if (end == std::string_view::npos) end = notice.size();
+            const std::size_t word = end - i;
+            if (word > static_cast<std::size_t>(width)) {
+                fits = false;
+            } else if (count > 0 && lines[static_cast<std::size_t>(count - 1)].length + 1 + word <=
+                                        static_cast<std::size_t>(width)) {
+                lines[static_cast<std::size_t>(count - 1)].length += 1 + word;
+            } else if (count < static_cast<int>(lines.size())) {
+                lines[static_cast<std::size_t>(count++)] = Line{i, word};
+            } else {
+                fits = false;
+            }
+            i = end + 1;
+        }
+        if (!fits || count > height) continue;
+        const int top = (height - count) / 2;
+        for (int l = 0; l < count; ++l) {
+            const Line& line = lines[static_cast<std::size_t>(l)];
+            const int col = (width - static_cast<int>(line.length)) / 2;
+            for (std::size_t k = 0; k < line.length; ++k) place(col + static_cast<int>(k), top + l, notice[line.from + k]);
+        }
+        return;
+    }
+}
+
+void TermRenderer::redraw(const Dirty& cells, bool everything) {
+    const int boxCol = box_.col - area_.col;
+    const int boxRow = box_.row - area_.row;
+    int cursorCol = -1;
+    int cursorRow = -1;
+    for (int r = cells.r0; r <= cells.r1; ++r) {
+        // The blocks of the cells of this row that the picture covers.
+        const int from = std::max(cells.c0, boxCol);
+        const int to = std::min(cells.c1, boxCol + box_.cols - 1);
+        const bool blocks = !tooSmall_ && r >= boxRow && r < boxRow + box_.rows && from <= to;
+        if (blocks) {
+            const int cellRow = r - boxRow;
+            const int u0 = (from - boxCol) * shape_.across;
+            const int u1 = (to - boxCol + 1) * shape_.across;
+            for (int subRow = 0; subRow < shape_.down; ++subRow) {
+                const int v = cellRow * shape_.down + subRow;
+                std::fill(coverage_.begin() + u0, coverage_.begin() + u1, 0.0f);
+                for (int t = yMap_.first[static_cast<std::size_t>(v)]; t < yMap_.first[static_cast<std::size_t>(v) + 1]; ++t) {
+                    const Tap& tap = yMap_.taps[static_cast<std::size_t>(t)];
+                    const float* sums = &rowSums_[static_cast<std::size_t>(tap.pixel) * static_cast<std::size_t>(across_)];
+                    for (int u = u0; u < u1; ++u) coverage_[static_cast<std::size_t>(u)] += tap.weight * sums[u];
+                }
+                for (int cx = from - boxCol; cx <= to - boxCol; ++cx) {
+                    unsigned& bits = cellBits_[static_cast<std::size_t>(cx)];
+                    if (subRow == 0) bits = 0;
+                    for (int i = 0; i < shape_.across; ++i) {
+                        // A hair below the threshold, so that a share that is exactly the
+                        // threshold in real numbers is not lost to rounding.
+                        if (coverage_[static_cast<std::size_t>(cx * shape_.across + i)] >= threshold_ - 1e-4f) {
+                            bits |= 1u << (subRow * shape_.across + i);
+                        }
                     }
                 }
             }
-            textShown_[static_cast<std::size_t>((r - 1) * TextColumns + (c - 1))] = intact ? ch : '\0';
         }
-    }
-}
-
-const std::uint8_t* TermRenderer::graphics_only(const Surface& surface) {
-    // The pixels of cells shown as characters are left out of the blocks, so that a block
-    // cell that straddles such a cell does not show part of the character beside it.
-    std::copy(surface.pixels.begin(), surface.pixels.end(), graphics_.begin());
-    for (int r = 0; r < TextRows; ++r) {
-        for (int c = 0; c < TextColumns; ++c) {
-            if (textShown_[static_cast<std::size_t>(r * TextColumns + c)] == '\0') continue;
-            for (int y = 0; y < CellSize; ++y) {
-                auto line = graphics_.begin() + (r * CellSize + y) * ScreenWidth + c * CellSize;
-                std::fill(line, line + CellSize, std::uint8_t{0});
+        // Some terminals (xterm with an outline font) draw a block character a pixel wider
+        // than its cell; drawing the cell to its right paints over that again. So after a
+        // cell that changed, the next one is written too, changed or not: a change never
+        // leaves a sliver of what was there before.
+        bool repaintNext = false;
+        const int last = everything ? cells.c1 : std::min(cells.c1 + 1, area_.cols - 1);
+        for (int c = cells.c0; c <= last; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r * area_.cols + c);
+            TermCell want = shown_[i];
+            if (c <= cells.c1) {
+                want = TermCell{};
+                if (placed_[i] != '\0') {
+                    want = TermCell{static_cast<unsigned char>(placed_[i]), true};
+                } else if (blocks && c >= from && c <= to) {
+                    want = TermCell{block_glyph(blocks_, cellBits_[static_cast<std::size_t>(c - boxCol)]), false};
+                }
             }
+            const bool changed = everything || want != shown_[i];
+            if (!changed && !repaintNext) continue;
+            repaintNext = changed;
+            if (r != cursorRow || c != cursorCol) emit_move(area_.col + c, area_.row + r);
+            emit_glyph(want.glyph);
+            shown_[i] = want;
+            cursorRow = r;
+            cursorCol = c + 1;
         }
     }
-    return graphics_.data();
 }
 
-void TermRenderer::draw_text() {
-    // A run of characters side by side stays side by side: placed cell by cell, a wider
-    // picture would open gaps inside words. Each run is centred on where its cells lie in
-    // the text grid, which at the grid's own size is one cell for one cell.
-    // The characters are written over the blocks already drawn: where the grid lies over a
-    // picture of another shape, a character can land on a block cell that also shows other
-    // lit pixels, and there the character wins (its own pixels never reach the blocks).
-    const int right = textBox_.col + textBox_.cols;
+void TermRenderer::render_all(const Surface& surface) {
+    const double subPixelSide =
+        tooSmall_ ? 1.0
+                  : std::max(static_cast<double>(ScreenWidth) / across_, static_cast<double>(ScreenHeight) / down_);
+    threshold_ = static_cast<float>(thinLine_ > 0 ? std::min(0.5, thinLine_ / subPixelSide) : 0.5);
+    std::copy(surface.pixels.begin(), surface.pixels.end(), seen_.begin());
+    seenText_ = surface.text;
     for (int r = 1; r <= TextRows; ++r) {
-        const char* line = &textShown_[static_cast<std::size_t>((r - 1) * TextColumns)];
-        const int row = text_row(r);
-        int c = 1;
-        while (c <= TextColumns) {
-            if (line[c - 1] == '\0') {
-                ++c;
-                continue;
-            }
-            const int first = c;
-            while (c <= TextColumns && line[c - 1] != '\0') ++c;
-            const int length = c - first;
-            const int from = text_col(first);
-            const int to = c <= TextColumns ? text_col(c) : right;  // where the run's cells end
-            const int start = std::clamp(from + (to - from - length) / 2, from, std::max(from, to - length));
-            for (int i = 0; i < length; ++i) {
-                const auto ch = static_cast<unsigned char>(line[first - 1 + i]);
-                cells_[static_cast<std::size_t>(row * size_.cols + start + i)] = TermCell{ch, true};
-            }
+        for (int c = 1; c <= TextColumns; ++c) {
+            textShown_[static_cast<std::size_t>((r - 1) * TextColumns + c - 1)] =
+                text_intact(surface, r, c) ? surface.text_at(r, c) : '\0';
         }
     }
+    const SurfaceRect whole{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+    std::copy(surface.pixels.begin(), surface.pixels.end(), graphics_.begin());
+    mask_text_cells(whole);
+    if (!tooSmall_) sum_rows(whole);
+    (void)lay_out_text();
+
+    emit(BeginUpdate);
+    emit(colour_sequence());
+    if (area_.cols != size_.cols || area_.rows != size_.rows) emit(EraseAll);
+    redraw(Dirty{0, 0, area_.cols - 1, area_.rows - 1}, true);
+    emit(EndUpdate);
 }
 
-void TermRenderer::draw_notice() {
-    const std::string_view notice = size_.cols >= static_cast<int>(TooSmallNotice.size())
-                                        ? TooSmallNotice
-                                        : TooSmallNotice.substr(0, static_cast<std::size_t>(size_.cols));
-    const int row = size_.rows / 2;
-    const int col = (size_.cols - static_cast<int>(notice.size())) / 2;
-    for (std::size_t i = 0; i < notice.size(); ++i) {
-        cells_[static_cast<std::size_t>(row * size_.cols + col + static_cast<int>(i))] =
-            TermCell{static_cast<char32_t>(notice[i]), true};
+void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& changed, bool textChanged) {
+    // The surface pixels whose part in the picture may differ: those that changed, and the
+    // cells of text that came or went (shown as characters, their pixels are not blocks).
+    SurfaceRect graphics = changed;
+    const auto widen = [&graphics](int x0, int y0, int x1, int y1) {
+        if (graphics.empty()) {
+            graphics = SurfaceRect{x0, y0, x1, y1};
+            return;
+        }
+        graphics.x0 = std::min(graphics.x0, x0);
+        graphics.y0 = std::min(graphics.y0, y0);
+        graphics.x1 = std::max(graphics.x1, x1);
+        graphics.y1 = std::max(graphics.y1, y1);
+    };
+    bool layoutChanged = false;
+    const auto examine = [&](int r, int c) {  // text row and column, counted from 0
+        const char now = text_intact(surface, r + 1, c + 1) ? surface.text_at(r + 1, c + 1) : '\0';
+        char& shown = textShown_[static_cast<std::size_t>(r * TextColumns + c)];
+        if (now == shown) return;
+        shown = now;
+        layoutChanged = true;
+        widen(c * CellSize, r * CellSize, c * CellSize + CellSize - 1, r * CellSize + CellSize - 1);
+    };
+    if (!changed.empty()) {
+        for (int r = changed.y0 / CellSize; r <= changed.y1 / CellSize; ++r)
+            for (int c = changed.x0 / CellSize; c <= changed.x1 / CellSize; ++c) examine(r, c);
+        for (int y = changed.y0; y <= changed.y1; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * ScreenWidth;
+            std::copy(surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + changed.x0),
+                      surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + changed.x1 + 1),
+                      seen_.begin() + static_cast<std::ptrdiff_t>(row + changed.x0));
+        }
     }
+    if (textChanged) {
+        for (std::size_t i = 0; i < seenText_.size(); ++i) {
+            if (surface.text[i] != seenText_[i]) examine(static_cast<int>(i) / TextColumns, static_cast<int>(i) % TextColumns);
+        }
+        seenText_ = surface.text;
+    }
+
+    Dirty cells;
+    if (!graphics.empty()) {
+        for (int y = graphics.y0; y <= graphics.y1; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * ScreenWidth;
+            std::copy(surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + graphics.x0),
+                      surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + graphics.x1 + 1),
+                      graphics_.begin() + static_cast<std::ptrdiff_t>(row + graphics.x0));
+        }
+        mask_text_cells(graphics);
+        if (!tooSmall_) sum_rows(graphics);
+        cells = cells_reached(graphics);
+    }
+    if (layoutChanged) cells.add(lay_out_text());
+    if (cells.empty()) return;
+
+    emit(BeginUpdate);
+    const std::size_t before = out_.size();
+    redraw(cells, false);
+    if (out_.size() == before) {
+        out_.clear();  // the change reached no cell: nothing to write
+        return;
+    }
+    emit(EndUpdate);
 }
 
 void TermRenderer::emit_glyph(char32_t g) {
@@ -327,37 +825,17 @@ void TermRenderer::emit_move(int col, int row) {
 }
 
 std::string_view TermRenderer::render(const Surface& surface) {
-    std::fill(cells_.begin(), cells_.end(), TermCell{});
-    if (tooSmall_) {
-        draw_notice();
-    } else {
-        if (showsText_) {
-            find_text(surface);
-            draw_blocks(graphics_only(surface));
-            draw_text();
-        } else {
-            draw_blocks(surface.pixels.data());
-        }
-    }
-
     out_.clear();
-    emit(BeginUpdate);
-    if (full_) emit(Colours);
-    int cursorCol = -1;
-    int cursorRow = -1;
-    for (int row = 0; row < size_.rows; ++row) {
-        for (int col = 0; col < size_.cols; ++col) {
-            const std::size_t i = static_cast<std::size_t>(row * size_.cols + col);
-            if (!full_ && cells_[i] == shown_[i]) continue;
-            if (row != cursorRow || col != cursorCol) emit_move(col, row);
-            emit_glyph(cells_[i].glyph);
-            shown_[i] = cells_[i];
-            cursorRow = row;
-            cursorCol = col + 1;
-        }
+    if (full_) {
+        render_all(surface);
+        full_ = false;
+        return out_;
     }
-    emit(EndUpdate);
-    full_ = false;
+    const SurfaceRect changed = changed_rect(seen_.data(), surface.pixels.data());
+    const bool textChanged = surface.text != seenText_;
+    if (changed.empty() && !textChanged) return {};
+    render_changes(surface, changed, textChanged);
+    if (out_.empty()) return {};
     return out_;
 }
 

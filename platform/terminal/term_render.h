@@ -1,7 +1,12 @@
 // Draws the 640 x 200 surface as a grid of terminal character cells: a 4:3 picture centred in
 // the terminal, each cell a block character standing for a few sub-pixels, and printed text
-// shown as real characters wherever the terminal has room for the whole 80 x 25 text grid. Pure: it only
-// turns surfaces into cells and cells into the bytes that bring a terminal up to date.
+// shown as real characters. Pure: it only turns surfaces into cells and cells into the bytes
+// that bring a terminal up to date.
+//
+// The cost of a frame follows what changed on the surface, not the size of the terminal: the
+// renderer keeps the surface it drew last and works again only on the cells that the changed
+// pixels reach. Its storage is laid out once, for the largest area it ever draws (MaxCols x
+// MaxRows cells); a larger terminal shows the picture in an area of that size, centred.
 #pragma once
 
 #include <array>
@@ -12,15 +17,24 @@
 
 #include "frame/screen.h"
 #include "platform/fit.h"
+#include "platform/phosphor.h"
 
 namespace clx {
 
-// How each terminal cell divides into sub-pixels.
+// How each terminal cell divides into sub-pixels, and the characters that show them.
 enum class BlockSet {
     HalfBlocks,  // 1 x 2 per cell: ▀ ▄ █
     Quadrants,   // 2 x 2 per cell: ▘ ▝ ▖ ▗ and their unions
     Sextants,    // 2 x 3 per cell: the sextants from U+1FB00
     Braille,     // 2 x 4 per cell: the braille patterns from U+2800
+    Ascii,       // 1 x 2 per cell in plain ASCII: " (upper half), _ (lower half), # (both)
+};
+
+// The colours a terminal takes.
+enum class ColourDepth {
+    Sixteen,     // the 8 colours and their bright forms (SGR 30-37, 90-97)
+    Palette256,  // the xterm palette of 256 (SGR 38;5;N)
+    Direct,      // true colour, red, green and blue (SGR 38;2;R;G;B)
 };
 
 // The sub-pixels of one cell, across and down.
@@ -32,6 +46,13 @@ BlockShape block_shape(BlockSet blocks);
 // The character that shows the sub-pixels in bits: bit (row * across + column) set for a lit
 // sub-pixel, row 0 at the top, column 0 at the left.
 char32_t block_glyph(BlockSet blocks, unsigned bits);
+
+// The nearest colour to rgb among the 16 of xterm's default palette, as its SGR foreground
+// code (30-37, 90-97); and among the colour cube and grey ramp of the 256-colour palette
+// (16-255), whose values every terminal shares. Distances are plain squared differences of
+// red, green and blue.
+int nearest_sgr16(Rgb rgb);
+int nearest_palette256(Rgb rgb);
 
 // The terminal's size in cells and, when it reports it, in pixels (0 when unknown).
 struct TermSize {
@@ -55,23 +76,31 @@ struct CellBox {
     friend bool operator==(const CellBox&, const CellBox&) = default;
 };
 
-// The picture's box is fit_box (platform/fit.h) over the terminal's cells, of cell_shape.
-
 // What one terminal cell shows.
 struct TermCell {
     char32_t glyph = U' ';
-    bool text = false;  // a character printed as text, not a block of sub-pixels
+    bool text = false;  // a character printed as text (or the renderer's own notice), not blocks
     friend bool operator==(const TermCell&, const TermCell&) = default;
 };
 
 class TermRenderer {
 public:
-    // Below this the terminal only shows a short notice that it is too small.
+    // Below this the terminal shows no picture: printed text if the surface holds any, else a
+    // short notice that it is too small.
     static constexpr int MinCols = 20;
     static constexpr int MinRows = 6;
-    static constexpr std::string_view TooSmallNotice = "Terminal too small for the clock";
+    // The largest area drawn: a 4K screen (3840 x 2160 pixels) of 8 x 8-pixel characters. A
+    // larger terminal shows an area of this size, centred, and is blank around it.
+    static constexpr int MaxCols = 480;
+    static constexpr int MaxRows = 270;
+    // The notice, in the longest of its forms that fits the terminal, broken into lines at
+    // blanks; below the shortest form's size the terminal stays blank.
+    static constexpr std::array<std::string_view, 3> TooSmallNotices = {
+        "Terminal too small for the clock", "Terminal too small", "Too small"};
 
-    explicit TermRenderer(BlockSet blocks);
+    // Colour 1 is drawn in `ink`, colour 0 in black, in the colours the terminal takes.
+    explicit TermRenderer(BlockSet blocks, Phosphor ink = Phosphor::White,
+                          ColourDepth colours = ColourDepth::Sixteen);
 
     // Takes a new terminal size; the next render redraws every cell.
     void resize(const TermSize& size);
@@ -79,76 +108,124 @@ public:
     void invalidate() { full_ = true; }
     // A sub-pixel lights when its lit share reaches min(1/2, thinLine / the larger side of
     // the sub-pixel in surface pixels): a one-pixel stroke crossing it then still shows.
-    // At 0 a sub-pixel lights at half coverage.
-    void set_thin_line(double thinLine) { thinLine_ = thinLine; }
+    // At 0 a sub-pixel lights at half coverage. Takes effect at the next full redraw.
+    void set_thin_line(double thinLine) {
+        thinLine_ = thinLine;
+        full_ = true;
+    }
 
     // Renders the surface into the cells and returns the bytes that bring the terminal from
-    // the previous frame to this one: only changed cells, inside a synchronized update.
-    // The returned view stays valid until the next call.
+    // the previous frame to this one: only changed cells, inside a synchronized update; no
+    // bytes at all when no cell changed. The returned view stays valid until the next call.
     std::string_view render(const Surface& surface);
 
     [[nodiscard]] int cols() const { return size_.cols; }
     [[nodiscard]] int rows() const { return size_.rows; }
-    [[nodiscard]] const TermCell& cell(int col, int row) const {
-        return cells_[static_cast<std::size_t>(row * size_.cols + col)];
-    }
+    // What the cell of terminal column col, row row shows (after the last render).
+    [[nodiscard]] const TermCell& cell(int col, int row) const;
+    // The cells in use: the whole terminal, or MaxCols x MaxRows of it, centred.
+    [[nodiscard]] CellBox area() const { return area_; }
+    // The picture's box: fit_box (platform/fit.h) over the area's cells, of cell_shape.
     [[nodiscard]] CellBox picture() const { return box_; }
     [[nodiscard]] bool too_small() const { return tooSmall_; }
-    // True when printed text is shown as characters at this size: whenever the terminal has
-    // at least TextColumns x TextRows cells.
-    [[nodiscard]] bool shows_text() const { return showsText_; }
-    // The cells that the 80 x 25 text grid is laid over: 80 x 25 cells centred in the
-    // terminal, one terminal cell for one text cell, whatever the shape of the picture.
-    // Empty when no text shows.
+    // Where the 80 x 25 text grid lies one terminal cell for one text cell: centred in the
+    // area, whenever the area has at least 80 x 25 cells. Empty in smaller terminals, where
+    // printed lines are fitted to the terminal instead (see render in term_render.cpp).
     [[nodiscard]] CellBox text_grid() const { return textBox_; }
-    // The terminal column where the text cell of column 1-80 begins, and the terminal row
-    // of text row 1-25. Characters printed side by side are shown side by side, as a run
-    // centred on the cells it covers; at the grid's own size each stands in its own cell.
-    [[nodiscard]] int text_col(int column) const;
-    [[nodiscard]] int text_row(int row) const;
+    // The colour setting written before every full redraw.
+    [[nodiscard]] std::string_view colour_sequence() const {
+        return {colours_.data(), coloursLength_};
+    }
 
 private:
     struct Tap {
         int pixel;
         float weight;
     };
-    // For each sub-pixel along one axis, the surface pixels it covers and their shares.
+    // For each sub-pixel along one axis, the surface pixels it covers and their shares; and for
+    // each surface pixel the first and last sub-pixel that it reaches.
     struct AxisMap {
         std::vector<int> first;  // index into taps of each sub-pixel's first tap; one extra at the end
         std::vector<Tap> taps;
+        std::vector<int> reachFirst;  // per surface pixel
+        std::vector<int> reachLast;
     };
     static void build_axis(AxisMap& map, int subPixels, int surfacePixels);
 
-    void draw_blocks(const std::uint8_t* pixels);
-    void find_text(const Surface& surface);
-    const std::uint8_t* graphics_only(const Surface& surface);
-    void draw_text();
-    void draw_notice();
+    // A rectangle of cells in area coordinates, corners included; empty when c1 < c0.
+    struct Dirty {
+        int c0 = 0, r0 = 0, c1 = -1, r1 = -1;
+        [[nodiscard]] bool empty() const { return c1 < c0 || r1 < r0; }
+        void add(int c, int r);
+        void add(const Dirty& other);
+    };
+
+    void render_all(const Surface& surface);
+    void render_changes(const Surface& surface, const SurfaceRect& changed, bool textChanged);
+    bool text_intact(const Surface& surface, int row, int column) const;
+    void mask_text_cells(const SurfaceRect& rect);
+    void sum_rows(const SurfaceRect& rect);
+    Dirty cells_reached(const SurfaceRect& rect) const;
+    // Recomputes the cells of the rectangle and writes those that differ from what the
+    // terminal shows (all of them when everything is true).
+    void redraw(const Dirty& cells, bool everything);
+    // Lays the shown text (or the notice) out anew; returns the cells whose text changed.
+    Dirty lay_out_text();
+    void lay_out_one_to_one();
+    void lay_out_fitted();
+    void lay_out_notice();
+    void place(int col, int row, char ch);
+
     void emit(std::string_view bytes) { out_.append(bytes); }
     void emit_glyph(char32_t glyph);
     void emit_move(int col, int row);
 
     BlockSet blocks_;
     BlockShape shape_;
+    std::array<char, 64> colours_{};
+    std::size_t coloursLength_ = 0;
     TermSize size_;
-    CellBox box_;
-    CellBox textBox_;  // where the text grid lies (see text_grid)
+    CellBox area_;
+    CellBox box_;      // terminal coordinates
+    CellBox textBox_;  // terminal coordinates (see text_grid)
     bool tooSmall_ = false;
-    bool showsText_ = false;
     bool full_ = true;
     double thinLine_ = 0.5;
-    double subPixelSide_ = 1.0;  // the larger side of a sub-pixel, in surface pixels
+    float threshold_ = 0.5f;
+    int across_ = 0;  // sub-pixels of the picture, across and down
+    int down_ = 0;
 
     AxisMap xMap_;
     AxisMap yMap_;
-    std::vector<float> rowSums_;   // ScreenHeight x sub-pixels across: each surface row summed per sub-pixel column
-    std::vector<std::uint8_t> summedPixels_;  // what rowSums_ was summed from (empty: nothing yet)
+    std::vector<float> rowSums_;   // ScreenHeight x across_: each row of graphics_ summed per sub-pixel column
     std::vector<float> coverage_;  // one row of sub-pixels
     std::vector<unsigned> cellBits_;  // the sub-pixels of one row of cells, gathered row by row
+    std::vector<std::uint8_t> seen_;  // the surface's pixels at the last render
+    std::array<char, TextRows * TextColumns> seenText_{};   // its text records
     std::array<char, TextRows * TextColumns> textShown_{};  // the characters shown as text (0: none)
     std::vector<std::uint8_t> graphics_;  // the surface without the cells shown as text
-    std::vector<TermCell> cells_;
-    std::vector<TermCell> shown_;  // what the terminal shows now
+
+    // The characters laid out as text, per area cell (0: none), and where they are.
+    std::vector<char> placed_;
+    std::array<int, TextRows * TextColumns + 64> placedAt_{};
+    int placedCount_ = 0;
+
+    // The fitted layout's working lists (lay_out_fitted), fixed in size.
+    struct Word {
+        int row, col, length;  // text row 1-25, column 1-80 of its first character
+    };
+    struct Piece {
+        int wordFirst, wordEnd, length, col;
+    };
+    struct Block {
+        int pieceFirst, pieceEnd, firstRow, row;
+        bool kept;  // its lines as they are; else its words wrapped to the width
+    };
+    std::array<Word, TextRows * TextColumns> words_{};
+    std::array<Piece, TextRows * TextColumns> pieces_{};
+    std::array<Block, TextRows> blockList_{};
+
+    std::vector<TermCell> shown_;  // what the terminal shows now, per area cell
     std::string out_;
 };
 

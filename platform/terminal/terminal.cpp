@@ -86,7 +86,7 @@ void write_all_ignoring_errors(int fd, std::string_view bytes) {
 class TerminalPlatform final : public Platform {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
-        : options_(options), renderer_(options.blocks) {}
+        : options_(options), renderer_(options.blocks, options.colour, options.colours) {}
     ~TerminalPlatform() override { close(); }
     TerminalPlatform(const TerminalPlatform&) = delete;
     TerminalPlatform& operator=(const TerminalPlatform&) = delete;

@@ -9,13 +9,16 @@
 
 namespace clx {
 
-// The block set the terminal uses when none is asked for: quadrants draw solid, unbroken
+// The block set of a UTF-8 terminal when none is asked for: quadrants draw solid, unbroken
 // strokes and are in nearly every monospaced font (sextants are missing from many, braille
-// shows the numerals as faint dots).
+// shows the numerals as faint dots). terminal_profile (term_profile.h) picks the set for the
+// terminal at hand.
 inline constexpr BlockSet DefaultBlockSet = BlockSet::Quadrants;
 
 struct TerminalOptions {
     BlockSet blocks = DefaultBlockSet;
+    Phosphor colour = Phosphor::White;            // the ink of colour 1
+    ColourDepth colours = ColourDepth::Sixteen;   // what the terminal takes
     int inputFd = 0;   // the terminal's keyboard (standard input)
     int outputFd = 1;  // the terminal's screen (standard output)
 };

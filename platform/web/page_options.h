@@ -8,25 +8,12 @@
 #include <string_view>
 
 #include "frame/screen.h"
+#include "platform/phosphor.h"
 
 namespace clx {
 
-// The colour in which lit pixels are shown; unlit pixels are always black. The same three
-// phosphors as the window, with the same shades.
-enum class PageInk { White, Green, Amber };
-
-struct Rgb8 {
-    int r = 255;
-    int g = 255;
-    int b = 255;
-    friend bool operator==(const Rgb8&, const Rgb8&) = default;
-};
-
-// White ffffff, green 33ff66, amber ffb000.
-Rgb8 ink_rgb(PageInk ink);
-
 struct PageOptions {
-    PageInk ink = PageInk::White;
+    Phosphor ink = Phosphor::White;  // the same three phosphors as the window, same shades
     std::optional<LocalTime> at;  // ?at: the face as the clock starts at that time, and no run
     std::string error;            // one line naming a bad value; empty when all is well
 };

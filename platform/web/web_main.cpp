@@ -34,7 +34,7 @@ std::optional<std::string> query(const char* names) {
 void fail(const std::string& message) { clx_page_set_state("failed", message.c_str()); }
 
 // The face as --snapshot draws it: the numerals built without pacing, then the clock's start.
-void show_preview(const LocalTime& at, PageInk ink) {
+void show_preview(const LocalTime& at, Phosphor ink) {
     QuietPlatform quiet(at);
     const auto state = std::make_unique<ProgramState>(quiet);
     Screen& screen = state->screen;

@@ -54,8 +54,8 @@ Changed changed_pixels(const Surface& before, const Surface& after) {
     return c;
 }
 
-void open_page(PageInk ink) {
-    const Rgb8 rgb = ink_rgb(ink);
+void open_page(Phosphor ink) {
+    const Rgb rgb = phosphor_rgb(ink);
     switch (clx_page_open(rgb.r, rgb.g, rgb.b)) {
         case 0: return;
         case 1: throw std::runtime_error("page: no canvas with the id \"screen\" to draw on");
@@ -65,7 +65,7 @@ void open_page(PageInk ink) {
 
 class WebPlatform final : public Platform {
 public:
-    explicit WebPlatform(PageInk ink) : ink_(ink) {}
+    explicit WebPlatform(Phosphor ink) : ink_(ink) {}
     ~WebPlatform() override { close(); }
     WebPlatform(const WebPlatform&) = delete;
     WebPlatform& operator=(const WebPlatform&) = delete;
@@ -138,7 +138,7 @@ public:
     void pace_frame() override { clx_page_frame(); }
 
 private:
-    PageInk ink_;
+    Phosphor ink_;
     bool open_ = false;
     bool havePicture_ = false;
     bool keyArrived_ = false;
@@ -149,9 +149,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> make_web_platform(PageInk ink) { return std::make_unique<WebPlatform>(ink); }
+std::unique_ptr<Platform> make_web_platform(Phosphor ink) { return std::make_unique<WebPlatform>(ink); }
 
-void show_on_page(const Surface& surface, PageInk ink) {
+void show_on_page(const Surface& surface, Phosphor ink) {
     open_page(ink);
     clx_page_present(surface.pixels.data(), surface.text.data(), 0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }

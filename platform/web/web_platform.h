@@ -15,9 +15,9 @@ namespace clx {
 
 // open() throws std::runtime_error when the page has no canvas to draw on. F11, Alt+Enter
 // and a double click toggle full screen; they never reach the program.
-std::unique_ptr<Platform> make_web_platform(PageInk ink);
+std::unique_ptr<Platform> make_web_platform(Phosphor ink);
 
 // Shows one surface on the page and nothing more: for a face drawn elsewhere (?at).
-void show_on_page(const Surface& surface, PageInk ink);
+void show_on_page(const Surface& surface, Phosphor ink);
 
 }  // namespace clx

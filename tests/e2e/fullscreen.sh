@@ -12,28 +12,12 @@ set -u
 
 prog=${1:?usage: fullscreen.sh /path/to/chronoluminax}
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    [ -s "${work:-}/err" ] && { echo "--- standard error:"; tail -n 20 "$work/err"; }
-    exit 1
-}
-
-[ -x "$prog" ] || fail "no program at $prog"
-for tool in Xvfb xdotool xwininfo xprop xset; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-if command -v ldd >/dev/null 2>&1 && ! ldd "$(dirname "$prog")/lib/chronoluminax/window.so" 2>/dev/null | grep -q 'libSDL2'; then
-    skip "the program was built without SDL2 (no window backend)"
-fi
+# shellcheck source-path=SCRIPTDIR source=lib/window_test.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/window_test.bash"
+need_window_program
+need_tools Xvfb xdotool xwininfo xprop xset
 # The screensaver's state and the pointer's image come from a probe built beside the program.
-probe=""
-for candidate in "${CLX_BINARY_DIR:-}/x11_probe" "$(dirname "$prog")/x11_probe"; do
-    [ -x "$candidate" ] && probe=$candidate && break
-done
+probe=$(built_helper x11_probe)
 
 work=$(mktemp -d)
 prog_pid=""

@@ -14,29 +14,12 @@ set -u
 
 prog=${1:?usage: screensaver.sh /path/to/chronoluminax}
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    [ -s "${work:-}/err" ] && { echo "--- standard error:"; tail -n 20 "$work/err"; }
-    exit 1
-}
-
-[ -x "$prog" ] || fail "no program at $prog"
-for tool in Xvfb xdotool xwininfo xwd; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-if command -v ldd >/dev/null 2>&1 && ! ldd "$(dirname "$prog")/lib/chronoluminax/window.so" 2>/dev/null | grep -q 'libSDL2'; then
-    skip "the program was built without SDL2 (no window backend)"
-fi
-probe=""
-measure=""
-for dir in "${CLX_BINARY_DIR:-}" "$(dirname "$prog")"; do
-    [ -z "$probe" ] && [ -x "$dir/x11_probe" ] && probe=$dir/x11_probe
-    [ -z "$measure" ] && [ -x "$dir/xwd_box" ] && measure=$dir/xwd_box
-done
+# shellcheck source-path=SCRIPTDIR source=lib/window_test.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/window_test.bash"
+need_window_program
+need_tools Xvfb xdotool xwininfo xwd
+probe=$(built_helper x11_probe)
+measure=$(built_helper xwd_box)
 [ -n "$probe" ] || skip "the x11_probe helper is not built (libx11-dev, libxss-dev, libxfixes-dev)"
 [ -n "$measure" ] || skip "the xwd_box tool is not built"
 

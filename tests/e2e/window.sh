@@ -12,36 +12,13 @@ set -u
 
 prog=${1:?usage: window.sh /path/to/chronoluminax}
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    if [ -n "${work:-}" ]; then
-        for f in "$work"/out "$work"/err; do
-            [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
-        done
-    fi
-    exit 1
-}
-
-[ -x "$prog" ] || fail "no program at $prog"
-for tool in Xvfb xdotool xwd; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-if command -v ldd >/dev/null 2>&1 && ! ldd "$(dirname "$prog")/lib/chronoluminax/window.so" 2>/dev/null | grep -q 'libSDL2'; then
-    skip "the program was built without SDL2 (no window backend)"
-fi
+# shellcheck source-path=SCRIPTDIR source=lib/window_test.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/window_test.bash"
+need_window_program
+need_tools Xvfb xdotool xwd
 
 # The screenshot meter is a tool of this project, built beside the program.
-measure=""
-for candidate in "${CLX_BINARY_DIR:-}/xwd_box" "$(dirname "$prog")/xwd_box"; do
-    if [ -x "$candidate" ]; then
-        measure=$candidate
-        break
-    fi
-done
+measure=$(built_helper xwd_box)
 [ -n "$measure" ] || skip "the xwd_box tool is not built"
 
 work=$(mktemp -d)

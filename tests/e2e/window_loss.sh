@@ -12,23 +12,10 @@ set -u
 
 prog=${1:?usage: window_loss.sh /path/to/chronoluminax}
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    [ -s "${work:-}/err" ] && { echo "--- standard error:"; tail -n 20 "$work/err"; }
-    exit 1
-}
-
-[ -x "$prog" ] || fail "no program at $prog"
-for tool in Xvfb xdotool xwininfo; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-if command -v ldd >/dev/null 2>&1 && ! ldd "$(dirname "$prog")/lib/chronoluminax/window.so" 2>/dev/null | grep -q 'libSDL2'; then
-    skip "the program was built without SDL2 (no window backend)"
-fi
+# shellcheck source-path=SCRIPTDIR source=lib/window_test.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/window_test.bash"
+need_window_program
+need_tools Xvfb xdotool xwininfo
 
 work=$(mktemp -d)
 prog_pid=""

@@ -62,14 +62,14 @@ TEST(PageOptions, AtTakesWhatTheCommandLineTakes) {
 }
 
 TEST(PageOptions, ColorNamesThePhosphorsOfTheWindow) {
-    EXPECT_EQ(ink_rgb(page_options(nullopt, "white").ink), (Rgb8{0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(ink_rgb(page_options(nullopt, "green").ink), (Rgb8{0x33, 0xFF, 0x66}));
-    EXPECT_EQ(ink_rgb(page_options(nullopt, "amber").ink), (Rgb8{0xFF, 0xB0, 0x00}));
+    EXPECT_EQ(phosphor_rgb(page_options(nullopt, "white").ink), (Rgb{0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(phosphor_rgb(page_options(nullopt, "green").ink), (Rgb{0x33, 0xFF, 0x66}));
+    EXPECT_EQ(phosphor_rgb(page_options(nullopt, "amber").ink), (Rgb{0xFF, 0xB0, 0x00}));
     for (const std::string_view bad : {"", "Amber", "red", "amber ", "ffb000"}) {
         SCOPED_TRACE(std::string(bad));
         const PageOptions o = page_options(nullopt, bad);
         EXPECT_EQ(o.error, "unknown colour '" + std::string(bad) + "' for ?color; use white, green or amber");
-        EXPECT_EQ(o.ink, PageInk::White);
+        EXPECT_EQ(o.ink, Phosphor::White);
     }
 }
 
@@ -77,20 +77,20 @@ TEST(PageOptions, NothingAskedIsTheRunningClockInWhite) {
     const PageOptions o = page_options(nullopt, nullopt);
     EXPECT_EQ(o.error, "");
     EXPECT_FALSE(o.at.has_value());
-    EXPECT_EQ(o.ink, PageInk::White);
+    EXPECT_EQ(o.ink, Phosphor::White);
 }
 
 TEST(PageOptions, BothTogetherAndTheFirstFaultWins) {
     const PageOptions both = page_options("7:05", "green");
     EXPECT_EQ(both.error, "");
-    EXPECT_EQ(both.ink, PageInk::Green);
+    EXPECT_EQ(both.ink, Phosphor::Green);
     ASSERT_TRUE(both.at.has_value());
     EXPECT_EQ(both.at->hour, 7);
 
     // A bad value leaves nothing half set: no face time, the default ink.
     const PageOptions badTime = page_options("25:00", "amber");
     EXPECT_FALSE(badTime.at.has_value());
-    EXPECT_EQ(badTime.ink, PageInk::White);
+    EXPECT_EQ(badTime.ink, Phosphor::White);
     EXPECT_NE(badTime.error.find("'25:00'"), std::string::npos);
 
     const PageOptions both_bad = page_options("25:00", "pink");

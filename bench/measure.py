@@ -1010,9 +1010,8 @@ def floor_main(args):
                 pids[n] = run[n].pid
         # The terminal pair traced for their writes (lateness) and the pair counted by strace -c.
         n = "term-late"
-        run[n] = Pane(strace_argv(os.path.join(work, n + ".strace"), "write") + [binary, "--terminal"],
-                      work, n, 100, 40)
-        pids[n] = traced_child(run[n].pid)
+        run[n] = Pane([binary, "--terminal"], work, n, 100, 40)
+        pids[n] = run[n].pid
         n = "term-calls"
         run[n] = Pane([binary, "--terminal"], work, n, 100, 40)
         pids[n] = run[n].pid
@@ -1067,9 +1066,8 @@ def floor_main(args):
                 run[n] = Pane(floor_argv((cols, rows), mode == "solid"), work, n, cols, rows)
                 pids[n] = run[n].pid
         n = "floor-late"
-        run[n] = Pane(strace_argv(os.path.join(work, n + ".strace"), "write") + floor_argv((100, 40)),
-                      work, n, 100, 40)
-        pids[n] = traced_child(run[n].pid)
+        run[n] = Pane(floor_argv((100, 40)), work, n, 100, 40)
+        pids[n] = run[n].pid
         n = "floor-calls"
         run[n] = Pane(floor_argv((100, 40)), work, n, 100, 40)
         pids[n] = run[n].pid
@@ -1079,6 +1077,14 @@ def floor_main(args):
             pids[n] = run[n].pid
         time.sleep(2.0)
 
+        # The lateness pair is traced from here to the end of the last phase (strace attached
+        # to a program in a terminal: started under strace, it would not own the terminal).
+        tracers = []
+        for n in ("term-late", "floor-late"):
+            tracers.append(subprocess.Popen(
+                ["strace", "-ttt", "-s", "0", "-e", "trace=write", "-o", os.path.join(work, n + ".strace"),
+                 "-p", str(pids[n])], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(1.0)
         phases = [("idle", None)] + ([("load", os.cpu_count() or 1)] if with_load else [])
         results = {}
         spans = {}
@@ -1096,6 +1102,8 @@ def floor_main(args):
                     counters.append((n, out, subprocess.Popen(
                         ["timeout", "-s", "INT", f"{S:g}", "strace", "-f", "-c", "-o", out, "-p", str(pids[n])],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
+            for n, p in pids.items():
+                wait_alive(p, n)
             before = {n: sample(p) for n, p in pids.items()}
             t0 = time.time()
             time.sleep(S)
@@ -1116,6 +1124,10 @@ def floor_main(args):
                 stress.terminate()
                 stress.wait()
                 stress = None
+
+        for t in tracers:
+            t.send_signal(signal.SIGINT)
+            t.wait()
 
         # ---- the table ----
         def cpu_row(what, c, f, goal=None, phase="idle"):

@@ -1206,13 +1206,13 @@ def floor_main(args):
                     recv = [c for c in calls if c[1] == "recvmsg" and t0 <= c[0] < t1]
                     empty = sum(1 for c in recv if c[4] < 0)
                     add(f"window {w}x{h}, flashing, recvmsg on the X socket, {phase}",
-                        f"{len(recv) / (t1 - t0):.2f} /s ({empty} EAGAIN)", "0 /s", "",
+                        f"{len(recv) / (t1 - t0):.2f} /s ({empty} EAGAIN)", "", "",
                         f"<= {GOAL_RECVMSG:g} /s" if phase == "idle" else "",
                         len(recv) / (t1 - t0) <= GOAL_RECVMSG if phase == "idle" else None)
             calls = strace_calls(os.path.join(work, "window-x-solid.strace"))
             t0, t1 = spans["idle"]
             recv = [c for c in calls if c[1] == "recvmsg" and t0 <= c[0] < t1]
-            add("window 640x480, solid, recvmsg on the X socket, idle", f"{len(recv) / (t1 - t0):.2f} /s", "0 /s", "",
+            add("window 640x480, solid, recvmsg on the X socket, idle", f"{len(recv) / (t1 - t0):.2f} /s", "", "",
                 "0 when nothing arrives", len(recv) == 0)
 
         late_c = strace_calls(os.path.join(work, "term-late.strace"))

@@ -1232,6 +1232,24 @@ def floor_main(args):
                     f"p99 +{percentile(c, 99) - percentile(f, 99):.2f} ms",
                     f"p99 <= {GOAL_LATE_P99_MS:g} ms" if phase == "idle" and aim == "off" else "",
                     percentile(c, 99) <= GOAL_LATE_P99_MS if phase == "idle" and aim == "off" else None)
+        if with_window:
+            # The traced windows' edges: their requests to the X server, against the same floor.
+            to_x = lambda name, fd: name in ("writev", "sendmsg")
+            for w, h in WINDOW_SIZES:
+                calls = strace_calls(os.path.join(work, f"window-x-{w}x{h}.strace"))
+                for phase, _ in phases:
+                    c = edge_lateness(calls, to_x, spans[phase], "off")
+                    f = edge_lateness(late_f, to_pty, spans[phase], "off")
+                    if not c or not f:
+                        add(f"colon off edge lateness, window {w}x{h}, {phase}", "no edges", "", "", "", False)
+                        continue
+                    over = sum(1 for v in c if v > 2.0)
+                    add(f"colon off edge lateness, window {w}x{h}, {phase} ({len(c)} edges)",
+                        f"p50 {percentile(c, 50):.2f}, p99 {percentile(c, 99):.2f}, max {max(c):.2f} ms; {over} over 2 ms",
+                        f"p50 {percentile(f, 50):.2f}, p99 {percentile(f, 99):.2f}, max {max(f):.2f} ms",
+                        f"p99 +{percentile(c, 99) - percentile(f, 99):.2f} ms",
+                        f"p99 <= {GOAL_LATE_P99_MS:g} ms" if phase == "idle" else "",
+                        percentile(c, 99) <= GOAL_LATE_P99_MS if phase == "idle" else None)
         # ---- memory, each program alone: a page shared with another instance counts half ----
         for r in run.values():
             try:

@@ -771,8 +771,9 @@ def memory(pid):
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
                 k, _, v = line.partition(":")
-                if k in ("Rss", "Pss"):
+                if k in ("Rss", "Pss", "Private_Clean", "Private_Dirty"):
                     out[k] = int(v.split()[0])
+        out["Uss"] = out.get("Private_Clean", 0) + out.get("Private_Dirty", 0)
         with open(f"/proc/{pid}/maps") as f:
             out["libs"] = len({l.split()[-1] for l in f if ".so" in l.split()[-1]})
     except (OSError, ValueError, IndexError):
@@ -1288,12 +1289,14 @@ def floor_main(args):
             if "Pss" not in mc or "Pss" not in mf:
                 add(f"memory, {what}", "not measured", "", "", "", False)
                 continue
-            add(f"memory, {what}, alone", f"PSS {mc['Pss']} kB, RSS {mc['Rss']} kB, {mc['libs']} libraries",
-                f"PSS {mf['Pss']} kB, RSS {mf['Rss']} kB, {mf['libs']} libraries", f"{mc['Pss'] / mf['Pss']:.2f} x",
-                f"PSS <= {GOAL_PSS_KB} kB", mc["Pss"] <= GOAL_PSS_KB)
+            add(f"memory, {what}, alone",
+                f"PSS {mc['Pss']} kB, USS {mc['Uss']} kB, RSS {mc['Rss']} kB, {mc['libs']} libraries",
+                f"PSS {mf['Pss']} kB, USS {mf['Uss']} kB, RSS {mf['Rss']} kB, {mf['libs']} libraries",
+                f"{mc['Pss'] / mf['Pss']:.2f} x", f"PSS <= {GOAL_PSS_KB} kB", mc["Pss"] <= GOAL_PSS_KB)
         if with_window and "Pss" in mem["window"]:
             mw = mem["window"]
-            add("memory, window 640x480, alone", f"PSS {mw['Pss']} kB, RSS {mw['Rss']} kB, {mw['libs']} libraries",
+            add("memory, window 640x480, alone",
+                f"PSS {mw['Pss']} kB, USS {mw['Uss']} kB, RSS {mw['Rss']} kB, {mw['libs']} libraries",
                 "", "", "", None)
     finally:
         if stress is not None:

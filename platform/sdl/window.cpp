@@ -281,8 +281,9 @@ public:
         // that ran to its end needs no further look, and each deadline costs one sleep.
         pump_input();
         for (;;) {
-            // A setting of the clock ends the wait: the caller reads the time afresh.
-            if ((wakeOnInput && keyArrived_) || clockSet_) return;
+            // A setting of the clock, or a continue after a stop, ends the wait: the caller
+            // reads the time afresh.
+            if ((wakeOnInput && keyArrived_) || clockSet_ || timeJumped_) return;
             std::int64_t left = deadline.instant - posix::realtime_ns();
             if (capped) left = std::min(left, capAt - posix::monotonic_ns());
             if (left <= 0) return;

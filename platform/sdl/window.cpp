@@ -277,13 +277,14 @@ public:
         const std::int64_t capAt = posix::monotonic_ns() + WaitCap;
         keyArrived_ = false;
         clockSet_ = false;
+        continued_ = false;
         // Events are looked at once before the wait; a sleep handles what wakes it, so a sleep
         // that ran to its end needs no further look, and each deadline costs one sleep.
         pump_input();
         for (;;) {
             // A setting of the clock, or a continue after a stop, ends the wait: the caller
             // reads the time afresh.
-            if ((wakeOnInput && keyArrived_) || clockSet_ || timeJumped_) return;
+            if ((wakeOnInput && keyArrived_) || clockSet_ || continued_) return;
             std::int64_t left = deadline.instant - posix::realtime_ns();
             if (capped) left = std::min(left, capAt - posix::monotonic_ns());
             if (left <= 0) return;
@@ -773,7 +774,7 @@ private:
         if (window_gone()) end("window destroyed");
         if (const int sig = posix::pending_termination(); sig != 0) end(termination_reason(sig));
         // Continued after a stop: time went on while the window could not be drawn.
-        if (posix::take_continue()) timeJumped_ = true;
+        if (posix::take_continue()) timeJumped_ = continued_ = true;
     }
 
     // After a batch of events: a window that was uncovered or resized is drawn again from the
@@ -858,6 +859,7 @@ private:
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
+    bool continued_ = false;   // continued after a stop during the wait in progress
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     bool foreign_ = false;         // drawing into another program's window
     bool fullscreen_ = false;

@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.  `make` builds the release program.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-.PHONY: all release run test bench fuzz fuzz-ci images package clean deps-build deps-test deps-web web
+.PHONY: all release run test bench measure fuzz fuzz-ci images package clean deps-build deps-test deps-web deps-measure web
 
 all: release
 
@@ -12,6 +12,9 @@ deps-test:
 
 deps-web:
 	@scripts/ensure-deps.sh web
+
+deps-measure:
+	@scripts/ensure-deps.sh measure
 
 release: deps-build
 	cmake --preset release >/dev/null
@@ -35,6 +38,12 @@ web: deps-web
 
 bench: release
 	./build/release/clx_bench
+
+# The running clock side by side with the floor (bench/floor.c), idle and under load, as ratios:
+# the README's Performance table. About MEASURE_SECONDS * 2 + 40 s.
+MEASURE_SECONDS ?= 60
+measure: release deps-measure
+	bench/measure.py build/release/chronoluminax --floor --seconds $(MEASURE_SECONDS)
 
 fuzz: deps-test
 	CXX=clang++ cmake --preset fuzz >/dev/null

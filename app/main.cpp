@@ -23,7 +23,8 @@
 #include "app/snapshot.h"
 #include "platform/terminal/term_profile.h"
 #include "platform/terminal/terminal.h"
-#ifdef CLX_HAVE_SDL
+#ifdef CLX_HAVE_WINDOW
+#include "app/window_loader.h"
 #include "platform/sdl/window.h"
 #endif
 
@@ -85,6 +86,19 @@ struct ClosePlatform {
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
+#ifdef CLX_HAVE_WINDOW
+// A desktop display is named (DISPLAY or WAYLAND_DISPLAY), the window module loads and its
+// video system starts. Without a named display the module is not even loaded.
+bool window_wanted_and_available() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+    if (!named) return false;
+    const WindowModuleLoad& window = load_window_module();
+    return window.module != nullptr && window.module->display_available();
+}
+#endif
+
 // Writes text on standard output; output that cannot be written (a full disk) is one line
 // and status 1.
 int print_out(std::string_view text) {
@@ -114,8 +128,8 @@ Chosen choose_platform(const Options& options) {
         backend = Backend::Window;
     }
     if (backend == Backend::Auto) {
-#ifdef CLX_HAVE_SDL
-        if (window_display_available()) backend = Backend::Window;
+#ifdef CLX_HAVE_WINDOW
+        if (window_wanted_and_available()) backend = Backend::Window;
 #endif
         if (backend == Backend::Auto && is_terminal(0) && is_terminal(1)) {
             // A terminal that cannot place characters is no place for the clock either.
@@ -131,7 +145,9 @@ Chosen choose_platform(const Options& options) {
     }
     switch (backend) {
         case Backend::Window: {
-#ifdef CLX_HAVE_SDL
+#ifdef CLX_HAVE_WINDOW
+            const WindowModuleLoad& window = load_window_module();
+            if (window.module == nullptr) return {nullptr, window.error};
             WindowOptions w;
             w.fullscreen = options.fullscreen;
             w.colour = options.colour;
@@ -141,7 +157,7 @@ Chosen choose_platform(const Options& options) {
                 w.iconSize = icon.size;
                 w.iconArgb = std::move(icon.argb);
             }
-            return {make_window_platform(w), {}};
+            return {window.module->make_platform(w), {}};
 #else
             return {nullptr, "this build has no window (SDL2 was missing when it was built); use "
                              "--terminal or --headless"};

@@ -725,6 +725,618 @@ def run_snapshot(binary, table, work, runs=5):
               f"< {SNAPSHOT_TARGET_MS:g} ms", worst < SNAPSHOT_TARGET_MS)
 
 
+# ---------------------------------------------------------------- side by side with the floor
+#
+# --floor: every figure of the clock beside the same figure of the floor (bench/floor.c, a
+# minimal loop that sleeps on an absolute timer to each .000 and .500 and writes the bytes of a
+# colon edge), all processes running at once, idle and then under load (stress-ng).
+
+FLOOR_SIZES = ((40, 12), (100, 40), (300, 100))
+WINDOW_SIZES = ((640, 480), (1920, 1080))
+GOAL_CPU_TERMINAL = 1.5     # times the floor, terminal 100 x 40, flashing
+GOAL_CPU_HEADLESS = 1.2     # times the floor, headless, flashing
+GOAL_SYSCALLS = 8.0         # per second, terminal flashing
+GOAL_SIZE_RATIO = 1.1       # terminal 300 x 100 against 100 x 40
+GOAL_RECVMSG = 4.0          # per second on the X socket
+GOAL_LATE_P99_MS = 2.0      # colon off edge, idle
+GOAL_PSS_KB = 1024
+
+
+def tool_missing(*names):
+    return [n for n in names if shutil.which(n) is None]
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+def traced_child(pid, deadline=10.0):
+    """The process that strace (pid) started."""
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        c = children(pid)
+        if c:
+            return c[0]
+        time.sleep(0.02)
+    raise MeasureError(f"strace {pid} started no program")
+
+
+def memory(pid):
+    out = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                k, _, v = line.partition(":")
+                if k in ("Rss", "Pss", "Private_Clean", "Private_Dirty"):
+                    out[k] = int(v.split()[0])
+        out["Uss"] = out.get("Private_Clean", 0) + out.get("Private_Dirty", 0)
+        with open(f"/proc/{pid}/maps") as f:
+            out["libs"] = len({l.split()[-1] for l in f if ".so" in l.split()[-1]})
+    except (OSError, ValueError, IndexError):
+        pass
+    return out
+
+
+class Pane:
+    """One program in a tmux server of its own, in a window of cols x rows."""
+
+    def __init__(self, argv, work, name, cols, rows):
+        self.sock = f"clxfloor-{os.getpid()}-{name}"
+        cmd = " ".join(shquote(a) for a in argv)
+        cmd = f"cd {shquote(work)} && exec {cmd} 2>{shquote(os.path.join(work, name + '.err'))}"
+        self.tmux("new-session", "-d", "-s", "m", "-x", str(cols), "-y", str(rows), cmd)
+        self.pid = int(self.tmux("display-message", "-p", "-t", "m", "#{pane_pid}", capture=True).strip())
+
+    def tmux(self, *args, capture=False):
+        r = subprocess.run(["tmux", "-L", self.sock, "-f", "/dev/null", *args],
+                           stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        if r.returncode != 0 and args[0] != "kill-server":
+            raise MeasureError(f"tmux {args[0]}: {r.stderr.strip()}")
+        return r.stdout
+
+    def send(self, key):
+        self.tmux("send-keys", "-t", "m", {"space": "Space", "Escape": "Escape"}.get(key, key))
+
+    def cleanup(self):
+        self.tmux("kill-server")
+
+
+class Pipe:
+    """A headless program with its standard input on a pipe held open."""
+
+    def __init__(self, argv, work, name):
+        r, self.w = os.pipe()
+        self.err = open(os.path.join(work, name + ".err"), "wb")
+        self.proc = subprocess.Popen(argv, stdin=r, stdout=subprocess.DEVNULL, stderr=self.err, cwd=work)
+        os.close(r)
+        self.pid = self.proc.pid
+
+    def send(self, key):
+        os.write(self.w, {"space": b" ", "Escape": b"\x1b"}.get(key, key.encode()))
+
+    def cleanup(self):
+        try:
+            os.close(self.w)
+        except OSError:
+            pass
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.err.close()
+
+
+class XScreen:
+    """A program's window on a private Xvfb of width x height; focus and keys by xdotool."""
+
+    def __init__(self, argv, work, name, width, height):
+        self.xvfb = self.proc = None
+        rfd, wfd = os.pipe()
+        self.xlog = open(os.path.join(work, name + ".xvfb.log"), "wb")
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{width}x{height}x24",
+                                      "-nolisten", "tcp"], pass_fds=(wfd,), stdout=self.xlog, stderr=self.xlog)
+        os.close(wfd)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(rfd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(rfd)
+        if not number.strip():
+            raise MeasureError("Xvfb gave no display number")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.err = open(os.path.join(work, name + ".err"), "wb")
+        self.proc = subprocess.Popen(argv, env=self.env, cwd=work, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.err)
+        self.pid = self.proc.pid
+        r = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--name", "^Chronoluminax$"],
+                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if not r.stdout.split():
+            raise MeasureError("no window titled Chronoluminax appeared")
+        self.wid = r.stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+    def send(self, key):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+    def cleanup(self):
+        for p in (self.proc, self.xvfb):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.xlog.close()
+        self.err.close()
+
+
+def strace_argv(log, calls):
+    """strace in front of a program: only `calls` stop it (seccomp), each with its time."""
+    return ["strace", "-f", "-ttt", "-xx", "-s", "1000000", "--seccomp-bpf", "-e", f"trace={calls}", "-o", log]
+
+
+STRACE_LINE = re.compile(r"^(?:\[pid\s+\d+\]\s+|\d+\s+)?(\d+\.\d+) (\w+)\((\d+)?(.*?)\)\s+= (-?\d+)(?: (\w+))?")
+
+
+def strace_calls(log):
+    """(time, name, fd, rest, result, errno) of each complete call in an strace -ttt log."""
+    out = []
+    try:
+        with open(log, errors="replace") as f:
+            for line in f:
+                m = STRACE_LINE.match(line)
+                if m:
+                    out.append((float(m.group(1)), m.group(2), int(m.group(3)) if m.group(3) else None,
+                                m.group(4), int(m.group(5)), m.group(6)))
+    except OSError:
+        pass
+    return out
+
+
+def hex_bytes(text):
+    """The bytes of the first string argument of an strace -xx line."""
+    m = re.search(r'"((?:\\x[0-9a-f]{2})*)"', text)
+    return bytes.fromhex(m.group(1).replace("\\x", "")) if m else b""
+
+
+def capture_edges(pid, work, name):
+    """The bytes of one colon-on and one colon-off edge a running terminal clock writes: a
+    short strace of its writes to standard output. (on, off)."""
+    log = os.path.join(work, name + ".edges")
+    subprocess.run(["timeout", "-s", "INT", "2.4", "strace", "-ttt", "-xx", "-s", "1000000", "-e", "trace=write",
+                    "-o", log, "-p", str(pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    on = off = None
+    with open(log, errors="replace") as f:
+        for line in f:
+            m = re.match(r"(\d+\.\d+) write\(1, (.*)", line)
+            if not m:
+                continue
+            frac = float(m.group(1)) % 1.0
+            data = hex_bytes(m.group(2))
+            if 0.45 <= frac < 0.75 and on is None:
+                on = data
+            elif (frac >= 0.95 or frac < 0.25) and off is None:
+                off = data
+    if on is None or off is None:
+        raise MeasureError(f"{name}: no colon edges written in 2.4 s")
+    return on, off
+
+
+def lateness_ms(t, edge):
+    """How late after its instant an edge came: edge 'on' is aimed at a .500, 'off' at a .000."""
+    frac = t % 1.0
+    late = frac - 0.5 if edge == "on" else (frac if frac < 0.5 else frac - 1.0)
+    return late * 1000.0
+
+
+def percentile(values, p):
+    if not values:
+        return float("nan")
+    v = sorted(values)
+    return v[min(len(v) - 1, int(math.ceil(p / 100.0 * len(v))) - 1)]
+
+
+def edge_lateness(calls, fd_test, span, aim):
+    """Lateness (ms) of each edge write in span (t0, t1): writes within 0.3 s after a .000 are
+    off edges, after a .500 on edges; aim 'off', 'on' or 'both'."""
+    out = []
+    last = None
+    for t, name, fd, rest, result, _ in calls:
+        if not (span[0] <= t < span[1]) or not fd_test(name, fd) or result <= 0:
+            continue
+        if last is not None and t - last < 0.05:
+            continue  # the rest of one edge
+        last = t
+        frac = t % 1.0
+        edge = "off" if frac < 0.3 else ("on" if 0.5 <= frac < 0.8 else None)
+        if edge is None or (aim != "both" and edge != aim):
+            continue
+        out.append(lateness_ms(t, edge))
+    return out
+
+
+def colon_own_bytes(width, height):
+    """Bytes of the colon's own pixels in a window: its two dots (21 x 9 surface pixels each)
+    scaled into the 4:3 box, 4 bytes a pixel."""
+    bw = min(width, round(height * 4 / 3))
+    bh = min(height, round(width * 3 / 4))
+    w = math.ceil(21 * bw / 640)
+    h = math.ceil(9 * bh / 200)
+    return 2 * w * h * 4
+
+
+def floor_main(args):
+    binary = os.path.abspath(args.binary)
+    floor = os.path.join(os.path.dirname(binary), "clx_floor")
+    if not os.access(floor, os.X_OK):
+        print(f"measure: no floor program at {floor} (make release builds it)", file=sys.stderr)
+        return 2
+    missing = tool_missing("tmux", "strace")
+    if missing:
+        print(f"measure: --floor needs {', '.join(missing)}", file=sys.stderr)
+        return 2
+    with_window = not tool_missing("Xvfb", "xdotool")
+    with_load = args.load and not tool_missing("stress-ng")
+    S = args.seconds
+    work = tempfile.mkdtemp(prefix="clx-floor-")
+    run = {}        # name -> runner
+    pids = {}       # name -> measured pid
+    table = []      # rows: (what, clock, floor, ratio, goal, ok)
+    stress = None
+
+    def add(what, clock, floor_fig, ratio, goal, ok):
+        table.append((what, clock, floor_fig, ratio, goal, "-" if ok is None else ("pass" if ok else "FAIL")))
+
+    try:
+        log("starting the clocks")
+        for cols, rows in FLOOR_SIZES:
+            for mode in ("flash", "solid"):
+                n = f"term-{cols}x{rows}-{mode}"
+                run[n] = Pane([binary, "--terminal"], work, n, cols, rows)
+                pids[n] = run[n].pid
+        # The terminal pair traced for their writes (lateness) and the pair counted by strace -c.
+        n = "term-late"
+        run[n] = Pane([binary, "--terminal"], work, n, 100, 40)
+        pids[n] = run[n].pid
+        n = "term-calls"
+        run[n] = Pane([binary, "--terminal"], work, n, 100, 40)
+        pids[n] = run[n].pid
+        for mode in ("flash", "solid"):
+            n = f"headless-{mode}"
+            run[n] = Pipe([binary, "--headless"], work, n)
+            pids[n] = run[n].pid
+        if with_window:
+            for mode in ("flash", "solid"):
+                n = f"window-{mode}"
+                run[n] = XScreen([binary, "--window"], work, n, 880, 660)   # a first window of 640 x 480
+                pids[n] = run[n].pid
+            for w, h in WINDOW_SIZES:
+                n = f"window-x-{w}x{h}"
+                argv = strace_argv(os.path.join(work, n + ".strace"), "writev,sendmsg,recvmsg,write")
+                argv += [binary, "--window"] + (["--fullscreen"] if (w, h) != (640, 480) else [])
+                screen = (880, 660) if (w, h) == (640, 480) else (w, h)
+                run[n] = XScreen(argv, work, n, *screen)
+                pids[n] = traced_child(run[n].pid)
+            n = "window-x-solid"
+            run[n] = XScreen(strace_argv(os.path.join(work, n + ".strace"), "writev,sendmsg,recvmsg,write")
+                             + [binary, "--window"], work, n, 880, 660)
+            pids[n] = traced_child(run[n].pid)
+        time.sleep(4.5)
+        for n, r in run.items():
+            wait_alive(pids[n], n)
+            r.send("space")
+        time.sleep(1.5)
+        for n, r in run.items():
+            if n.endswith("solid"):
+                r.send("0")
+
+        log("the edges each terminal size writes, for the floors")
+        edges = {}
+        for cols, rows in FLOOR_SIZES:
+            edges[(cols, rows)] = capture_edges(pids[f"term-{cols}x{rows}-flash"], work, f"{cols}x{rows}")
+        files = {}
+        for size, (on, off) in edges.items():
+            for kind, data in (("on", on), ("off", off)):
+                path = os.path.join(work, f"edge-{size[0]}x{size[1]}-{kind}.bin")
+                with open(path, "wb") as f:
+                    f.write(data)
+                files[(size, kind)] = path
+
+        def floor_argv(size, solid=False, out=None):
+            a = [floor, "--on", files[(size, "on")], "--off", files[(size, "off")]]
+            return a + (["--solid"] if solid else []) + (["--out", out] if out else [])
+
+        for cols, rows in FLOOR_SIZES:
+            for mode in ("flash", "solid"):
+                n = f"floor-{cols}x{rows}-{mode}"
+                run[n] = Pane(floor_argv((cols, rows), mode == "solid"), work, n, cols, rows)
+                pids[n] = run[n].pid
+        n = "floor-late"
+        run[n] = Pane(floor_argv((100, 40)), work, n, 100, 40)
+        pids[n] = run[n].pid
+        n = "floor-calls"
+        run[n] = Pane(floor_argv((100, 40)), work, n, 100, 40)
+        pids[n] = run[n].pid
+        for mode in ("flash", "solid"):
+            n = f"floor-headless-{mode}"
+            run[n] = Pipe(floor_argv((100, 40), mode == "solid", os.devnull), work, n)
+            pids[n] = run[n].pid
+        time.sleep(2.0)
+
+        # The lateness pair is traced from here to the end of the last phase (strace attached
+        # to a program in a terminal: started under strace, it would not own the terminal).
+        tracers = []
+        for n in ("term-late", "floor-late"):
+            tracers.append(subprocess.Popen(
+                ["strace", "-ttt", "-s", "0", "-e", "trace=write", "-o", os.path.join(work, n + ".strace"),
+                 "-p", str(pids[n])], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(1.0)
+        phases = [("idle", None)] + ([("load", os.cpu_count() or 1)] if with_load else [])
+        results = {}
+        spans = {}
+        for phase, cpus in phases:
+            if cpus:
+                log(f"load: stress-ng --cpu {cpus}")
+                stress = subprocess.Popen(["stress-ng", "--cpu", str(cpus), "--timeout", f"{int(S + 30)}s", "--quiet"],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(3.0)
+            log(f"{phase}: {S:g} s, all side by side")
+            counters = []
+            if phase == "idle":
+                for n in ("term-calls", "floor-calls"):
+                    out = os.path.join(work, n + ".count")
+                    counters.append((n, out, subprocess.Popen(
+                        ["timeout", "-s", "INT", f"{S:g}", "strace", "-f", "-c", "-o", out, "-p", str(pids[n])],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
+            for n, p in pids.items():
+                wait_alive(p, n)
+            before = {n: sample(p) for n, p in pids.items()}
+            t0 = time.time()
+            time.sleep(S)
+            after = {n: sample(p) for n, p in pids.items()}
+            t1 = time.time()
+            spans[phase] = (t0, t1)
+            res = {}
+            for n in pids:
+                a, b = before[n], after[n]
+                span = b["t"] - a["t"]
+                res[n] = {"cpu": 100.0 * (b["ns"] - a["ns"]) / 1e9 / span, "wakes": (b["vol"] - a["vol"]) / span,
+                          "mem": memory(pids[n]) if phase == "idle" else None}
+            for n, out, proc in counters:
+                proc.wait()
+                res[n]["syscalls"] = strace_count(out) / S
+            results[phase] = res
+            if stress is not None:
+                stress.terminate()
+                stress.wait()
+                stress = None
+
+        for t in tracers:
+            t.send_signal(signal.SIGINT)
+            t.wait()
+
+        # ---- the table ----
+        def cpu_row(what, c, f, goal=None, phase="idle"):
+            rc, rf = results[phase][c]["cpu"], results[phase][f]["cpu"]
+            ratio = rc / rf if rf > 0 else float("inf")
+            add(f"processor, {what}, {phase}", f"{rc:.4f} %", f"{rf:.4f} %", f"{ratio:.2f} x" if rf > 0 else "",
+                f"<= {goal:g} x" if goal else "", ratio <= goal if goal else None)
+
+        for phase, _ in phases:
+            for cols, rows in FLOOR_SIZES:
+                goal = GOAL_CPU_TERMINAL if (cols, rows) == (100, 40) and phase == "idle" else None
+                cpu_row(f"terminal {cols}x{rows}, flashing", f"term-{cols}x{rows}-flash",
+                        f"floor-{cols}x{rows}-flash", goal, phase)
+            cpu_row("headless, flashing", "headless-flash", "floor-headless-flash",
+                    GOAL_CPU_HEADLESS if phase == "idle" else None, phase)
+            for cols, rows in FLOOR_SIZES:
+                cpu_row(f"terminal {cols}x{rows}, solid", f"term-{cols}x{rows}-solid", f"floor-{cols}x{rows}-solid",
+                        None, phase)
+            cpu_row("headless, solid", "headless-solid", "floor-headless-solid", None, phase)
+            if with_window:
+                for mode in ("flash", "solid"):
+                    r = results[phase][f"window-{mode}"]["cpu"]
+                    add(f"processor, window 640x480, {'flashing' if mode == 'flash' else 'solid'}, {phase}",
+                        f"{r:.4f} %", "", "", "", None)
+        idle = results["idle"]
+        for phase, _ in phases:
+            res = results[phase]
+            for what, c, f in ([(f"terminal {cols}x{rows}", f"term-{cols}x{rows}-solid", f"floor-{cols}x{rows}-solid")
+                                for cols, rows in FLOOR_SIZES] + [("headless", "headless-solid", "floor-headless-solid")]
+                               + ([("window 640x480", "window-solid", None)] if with_window else [])):
+                wc = res[c]["wakes"] * 60
+                wf = res[f]["wakes"] * 60 if f else None
+                add(f"wake-ups, colon solid, {what}, {phase}", f"{wc:.1f} /min",
+                    f"{wf:.1f} /min" if wf is not None else "", f"{wc / wf:.2f} x" if wf else "",
+                    "<= 1 /min" if phase == "idle" else "", wc <= 1.5 if phase == "idle" else None)
+            wc, wf = res["term-100x40-flash"]["wakes"], res["floor-100x40-flash"]["wakes"]
+            add(f"wake-ups, terminal 100x40, flashing, {phase}", f"{wc:.2f} /s", f"{wf:.2f} /s",
+                f"{wc / wf:.2f} x" if wf else "", "", None)
+        sc, sf = idle["term-calls"].get("syscalls", float("nan")), idle["floor-calls"].get("syscalls", float("nan"))
+        add("system calls, terminal 100x40, flashing (strace -f -c)", f"{sc:.2f} /s", f"{sf:.2f} /s",
+            f"{sc / sf:.2f} x" if sf else "", f"<= {GOAL_SYSCALLS:g} /s", sc <= GOAL_SYSCALLS)
+        for phase, _ in phases:
+            res = results[phase]
+            big = res["term-300x100-flash"]["cpu"] / max(res["term-100x40-flash"]["cpu"], 1e-9)
+            fbig = res["floor-300x100-flash"]["cpu"] / max(res["floor-100x40-flash"]["cpu"], 1e-9)
+            add(f"terminal 300x100 against 100x40, processor, {phase}", f"{big:.2f} x", f"{fbig:.2f} x",
+                f"{big / fbig:.2f} x" if fbig else "", f"<= {GOAL_SIZE_RATIO:g} x" if phase == "idle" else "",
+                big <= GOAL_SIZE_RATIO if phase == "idle" else None)
+        bytes_row = lambda size: len(edges[size][0]) + len(edges[size][1])
+        add("terminal bytes per second (one edge on, one off), 300x100 against 100x40",
+            f"{bytes_row((300, 100))} B / {bytes_row((100, 40))} B", "the same bytes", "", "", None)
+
+        if with_window:
+            on_x = lambda name, fd: name in ("writev", "sendmsg", "write")
+            for w, h in WINDOW_SIZES:
+                calls = strace_calls(os.path.join(work, f"window-x-{w}x{h}.strace"))
+                t0, t1 = spans["idle"]
+                sends = [(t, r) for t, name, fd, _, r, _ in calls if on_x(name, fd) and t0 <= t < t1 and r > 0]
+                edges_b = []
+                for t, r in sends:
+                    if edges_b and t - edges_b[-1][0] < 0.05:
+                        edges_b[-1][1] += r
+                    else:
+                        edges_b.append([t, r])
+                sizes_b = sorted(b for _, b in edges_b)
+                own = colon_own_bytes(w, h)
+                typical = sizes_b[len(sizes_b) // 2] if sizes_b else 0
+                add(f"window {w}x{h}, bytes to the X server per colon edge (median of {len(sizes_b)})",
+                    f"{typical / 1000:.1f} kB", f"{own / 1000:.1f} kB (the two dots)",
+                    f"{typical / own:.2f} x" if own else "", "the changed rectangle, once", None)
+                if sizes_b:
+                    add(f"window {w}x{h}, largest send (a minute turning)", f"{sizes_b[-1] / 1000:.1f} kB", "", "", "",
+                        None)
+                for phase, _ in phases:
+                    t0, t1 = spans[phase]
+                    recv = [c for c in calls if c[1] == "recvmsg" and t0 <= c[0] < t1]
+                    empty = sum(1 for c in recv if c[4] < 0)
+                    add(f"window {w}x{h}, flashing, recvmsg on the X socket, {phase}",
+                        f"{len(recv) / (t1 - t0):.2f} /s ({empty} EAGAIN)", "", "",
+                        f"<= {GOAL_RECVMSG:g} /s" if phase == "idle" else "",
+                        len(recv) / (t1 - t0) <= GOAL_RECVMSG if phase == "idle" else None)
+            calls = strace_calls(os.path.join(work, "window-x-solid.strace"))
+            t0, t1 = spans["idle"]
+            recv = [c for c in calls if c[1] == "recvmsg" and t0 <= c[0] < t1]
+            add("window 640x480, solid, recvmsg on the X socket, idle", f"{len(recv) / (t1 - t0):.2f} /s", "", "",
+                "0 when nothing arrives", len(recv) == 0)
+
+        late_c = strace_calls(os.path.join(work, "term-late.strace"))
+        late_f = strace_calls(os.path.join(work, "floor-late.strace"))
+        to_pty = lambda name, fd: name == "write" and fd == 1
+        for phase, _ in phases:
+            for aim in ("off", "on"):
+                c = edge_lateness(late_c, to_pty, spans[phase], aim)
+                f = edge_lateness(late_f, to_pty, spans[phase], aim)
+                if not c or not f:
+                    add(f"colon {aim} edge lateness, terminal, {phase}", "no edges", "", "", "", False)
+                    continue
+                over = sum(1 for v in c if v > 2.0)
+                add(f"colon {aim} edge lateness, terminal 100x40, {phase} ({len(c)} edges)",
+                    f"p50 {percentile(c, 50):.2f}, p99 {percentile(c, 99):.2f}, max {max(c):.2f} ms; {over} over 2 ms",
+                    f"p50 {percentile(f, 50):.2f}, p99 {percentile(f, 99):.2f}, max {max(f):.2f} ms",
+                    f"p99 +{percentile(c, 99) - percentile(f, 99):.2f} ms",
+                    f"p99 <= {GOAL_LATE_P99_MS:g} ms" if phase == "idle" and aim == "off" else "",
+                    percentile(c, 99) <= GOAL_LATE_P99_MS if phase == "idle" and aim == "off" else None)
+        if with_window:
+            # The traced windows' edges: their requests to the X server, against the same floor.
+            to_x = lambda name, fd: name in ("writev", "sendmsg")
+            for w, h in WINDOW_SIZES:
+                calls = strace_calls(os.path.join(work, f"window-x-{w}x{h}.strace"))
+                for phase, _ in phases:
+                    c = edge_lateness(calls, to_x, spans[phase], "off")
+                    f = edge_lateness(late_f, to_pty, spans[phase], "off")
+                    if not c or not f:
+                        add(f"colon off edge lateness, window {w}x{h}, {phase}", "no edges", "", "", "", False)
+                        continue
+                    over = sum(1 for v in c if v > 2.0)
+                    add(f"colon off edge lateness, window {w}x{h}, {phase} ({len(c)} edges)",
+                        f"p50 {percentile(c, 50):.2f}, p99 {percentile(c, 99):.2f}, max {max(c):.2f} ms; {over} over 2 ms",
+                        f"p50 {percentile(f, 50):.2f}, p99 {percentile(f, 99):.2f}, max {max(f):.2f} ms",
+                        f"p99 +{percentile(c, 99) - percentile(f, 99):.2f} ms",
+                        f"p99 <= {GOAL_LATE_P99_MS:g} ms" if phase == "idle" else "",
+                        percentile(c, 99) <= GOAL_LATE_P99_MS if phase == "idle" else None)
+        # ---- memory, each program alone: a page shared with another instance counts half ----
+        for r in run.values():
+            try:
+                r.cleanup()
+            except Exception:
+                pass
+        run.clear()
+        log("memory: each program alone")
+
+        def alone(name, make, clock):
+            r = make()
+            run[name] = r
+            pid = r.pid
+            if clock:
+                time.sleep(4.5)
+                r.send("space")
+                time.sleep(2.5)
+            else:
+                time.sleep(1.5)
+            m = memory(pid)
+            r.cleanup()
+            del run[name]
+            return m
+
+        mem = {
+            "terminal": alone("m-term", lambda: Pane([binary, "--terminal"], work, "m-term", 100, 40), True),
+            "floor-terminal": alone("m-floor", lambda: Pane(floor_argv((100, 40)), work, "m-floor", 100, 40), False),
+            "headless": alone("m-headless", lambda: Pipe([binary, "--headless"], work, "m-headless"), True),
+            "floor-headless": alone("m-floor-h", lambda: Pipe(floor_argv((100, 40), False, os.devnull), work,
+                                                                "m-floor-h"), False),
+        }
+        if with_window:
+            mem["window"] = alone("m-window", lambda: XScreen([binary, "--window"], work, "m-window", 880, 660), True)
+        for what, c, f in (("terminal 100x40", "terminal", "floor-terminal"), ("headless", "headless", "floor-headless")):
+            mc, mf = mem[c], mem[f]
+            if "Pss" not in mc or "Pss" not in mf:
+                add(f"memory, {what}", "not measured", "", "", "", False)
+                continue
+            add(f"memory, {what}, alone",
+                f"PSS {mc['Pss']} kB, USS {mc['Uss']} kB, RSS {mc['Rss']} kB, {mc['libs']} libraries",
+                f"PSS {mf['Pss']} kB, USS {mf['Uss']} kB, RSS {mf['Rss']} kB, {mf['libs']} libraries",
+                f"{mc['Pss'] / mf['Pss']:.2f} x", f"PSS <= {GOAL_PSS_KB} kB", mc["Pss"] <= GOAL_PSS_KB)
+        if with_window and "Pss" in mem["window"]:
+            mw = mem["window"]
+            add("memory, window 640x480, alone",
+                f"PSS {mw['Pss']} kB, USS {mw['Uss']} kB, RSS {mw['Rss']} kB, {mw['libs']} libraries",
+                "", "", "", None)
+    finally:
+        if stress is not None:
+            stress.kill()
+            stress.wait()
+        for r in run.values():
+            try:
+                r.cleanup()
+            except Exception:
+                pass
+        if args.keep:
+            log(f"work directory kept: {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+    heads = ("measure", "the clock", "the floor", "clock / floor", "goal", "result")
+    widths = [max(len(h), *(len(r[i]) for r in table)) for i, h in enumerate(heads)]
+    line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(heads))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in table:
+        print(line(r))
+    if not with_load:
+        print("\n(no load phase: stress-ng is not installed, or --no-load)")
+    return 1 if any(r[5] == "FAIL" for r in table) else 0
+
+
+def strace_count(path):
+    """Total calls in an strace -c summary."""
+    try:
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if parts and parts[-1] == "total":
+                    return int(parts[3]) if len(parts) >= 5 and parts[3].isdigit() else int(parts[2])
+    except (OSError, ValueError, IndexError):
+        pass
+    return float("nan")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("binary", nargs="?", default=os.environ.get("CLX_BIN", os.path.join(REPO, "build/release/chronoluminax")))
@@ -737,10 +1349,15 @@ def main():
     p.add_argument("--onset-backends", default=None,
                    help="comma-separated backends for the recorded runs (default: those of --backend)")
     p.add_argument("--keep", action="store_true", help="keep the work directory with the recorded frames")
+    p.add_argument("--floor", action="store_true",
+                   help="the clock side by side with the floor (bench/floor.c), idle and under load, as ratios")
+    p.add_argument("--no-load", dest="load", action="store_false", help="with --floor: no phase under load")
     p.add_argument("--terminal-sizes", default=None,
                    help="comma-separated COLSxROWS: the running clock in terminals of these sizes, side by side "
                         "(with the terminal backend; e.g. 40x12,100x40,300x100)")
     args = p.parse_args()
+    if args.floor:
+        return floor_main(args)
 
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):

@@ -142,6 +142,91 @@ SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after) 
     return r;
 }
 
+namespace {
+
+// The two surfaces whose differences are cut into rectangles.
+struct SurfaceDiff {
+    const std::uint8_t* before;
+    const std::uint8_t* after;
+
+    [[nodiscard]] bool at(int x, int y) const {
+        const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(y) * ScreenWidth + x;
+        return ((before[i] ^ after[i]) & 1) != 0;
+    }
+    [[nodiscard]] bool row(int y, int x0, int x1) const {
+        const std::ptrdiff_t at0 = static_cast<std::ptrdiff_t>(y) * ScreenWidth + x0;
+        if (std::memcmp(before + at0, after + at0, static_cast<std::size_t>(x1 - x0 + 1)) == 0) return false;
+        for (int x = x0; x <= x1; ++x) {
+            if (at(x, y)) return true;
+        }
+        return false;
+    }
+    [[nodiscard]] bool column(int x, int y0, int y1) const {
+        for (int y = y0; y <= y1; ++y) {
+            if (at(x, y)) return true;
+        }
+        return false;
+    }
+
+    // The smallest rectangle within r that holds all of r's changes; empty when it has none.
+    [[nodiscard]] SurfaceRect tighten(SurfaceRect r) const {
+        while (r.y0 <= r.y1 && !row(r.y0, r.x0, r.x1)) ++r.y0;
+        if (r.y0 > r.y1) return {};
+        while (!row(r.y1, r.x0, r.x1)) --r.y1;
+        while (!column(r.x0, r.y0, r.y1)) ++r.x0;
+        while (!column(r.x1, r.y0, r.y1)) --r.x1;
+        return r;
+    }
+
+    // Cuts the changes of r into rectangles, first across rows (or columns), then the other
+    // way in each part, and so on while cuts are found; out.count stays within limit, which
+    // leaves room for the parts still to come after this one. Parts beyond the room left are
+    // kept together with the last one that fits.
+    void cut(SurfaceRect r, bool rowsFirst, ChangedRects& out, int limit) const {
+        r = tighten(r);
+        if (r.empty()) return;
+        const int room = std::min(MaxChangedRects, limit - out.count);
+        for (int pass = 0; pass < 2 && room > 1; ++pass) {
+            const bool byRows = (pass == 0) == rowsFirst;
+            const int lo = byRows ? r.y0 : r.x0;
+            const int hi = byRows ? r.y1 : r.x1;
+            std::array<int, MaxChangedRects * 2> runs{};  // first and last line of each part
+            int parts = 0;
+            int start = -1;
+            for (int v = lo; v <= hi + 1; ++v) {
+                const bool changed = v <= hi && (byRows ? row(v, r.x0, r.x1) : column(v, r.y0, r.y1));
+                if (changed && start < 0) start = v;
+                if (!changed && start >= 0) {
+                    if (parts < room) {
+                        runs[static_cast<std::size_t>(2 * parts)] = start;
+                        ++parts;
+                    }
+                    runs[static_cast<std::size_t>(2 * parts - 1)] = v - 1;
+                    start = -1;
+                }
+            }
+            if (parts <= 1) continue;
+            for (int i = 0; i < parts; ++i) {
+                const int first = runs[static_cast<std::size_t>(2 * i)];
+                const int last = runs[static_cast<std::size_t>(2 * i + 1)];
+                const SurfaceRect part = byRows ? SurfaceRect{r.x0, first, r.x1, last} : SurfaceRect{first, r.y0, last, r.y1};
+                cut(part, !byRows, out, limit - (parts - 1 - i));
+            }
+            return;
+        }
+        out.rects[static_cast<std::size_t>(out.count++)] = r;
+    }
+};
+
+}  // namespace
+
+ChangedRects changed_rects(const std::uint8_t* before, const std::uint8_t* after) {
+    ChangedRects out;
+    const SurfaceDiff diff{before, after};
+    diff.cut(SurfaceRect{0, 0, ScreenWidth - 1, ScreenHeight - 1}, true, out, MaxChangedRects);
+    return out;
+}
+
 void scale_sharp(const std::uint8_t* surface, const std::vector<AxisSample>& cols,
                  const std::vector<AxisSample>& rows, OutputSpan columns, OutputSpan rowSpan,
                  const std::uint32_t* palette, std::uint32_t* box, std::ptrdiff_t pitch) {

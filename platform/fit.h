@@ -121,6 +121,23 @@ struct SurfaceRect {
 // colour in the lowest bit) differ; empty when they are the same.
 SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after);
 
+// The most rectangles changed_rects gives for one change.
+inline constexpr int MaxChangedRects = 8;
+
+struct ChangedRects {
+    std::array<SurfaceRect, MaxChangedRects> rects{};
+    int count = 0;
+};
+
+// The pixels in which two 640 x 200 surfaces differ, as rectangles cut apart wherever a whole
+// row or column of unchanged pixels runs between changed parts (the colon's two dots, the
+// colon and a new numeral), each tight around the changes it holds. No two rectangles share a
+// row and a column, and at least one unchanged row or column lies between any two, so the
+// output pixels that they reach through the sharp scale (output_span) never overlap: each is
+// drawn and sent once. A change of more parts than MaxChangedRects keeps some parts together
+// in one rectangle. None when the surfaces are the same.
+ChangedRects changed_rects(const std::uint8_t* before, const std::uint8_t* after);
+
 // Number of colour levels of a blended pixel: level 0 is colour 0, level 256 colour 1.
 inline constexpr int BlendLevels = 257;
 

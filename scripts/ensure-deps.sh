@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when run as root; otherwise names the
 # missing ones and the exact command that installs them, and lets the build go on with
-# what is there.  Usage: ensure-deps.sh build|test|web
+# what is there.  Usage: ensure-deps.sh build|test|web|measure
 set -u
 # dpkg-dev (dpkg-shlibdeps) and file are what `make package` needs to build the .deb.
 want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libx11-dev libxss-dev libgtest-dev
@@ -13,9 +13,12 @@ want_test=(xvfb xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixe
 # The web page: Emscripten builds it, Chromium runs its tests.
 want_web=(cmake make emscripten)
 want_browser=(chromium)
+# bench/measure.py --floor: the terminals, the X server, the tracer and the load.
+want_measure=(tmux xvfb xdotool strace stress-ng)
 case "${1:-build}" in
   test) want=("${want_build[@]}" "${want_test[@]}" "${want_web[@]}" "${want_browser[@]}") ;;
   web) want=("${want_web[@]}") ;;
+  measure) want=("${want_build[@]}" "${want_measure[@]}") ;;
   *) want=("${want_build[@]}") ;;
 esac
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -330,6 +331,127 @@ TEST(ChangedRect, BoundsEveryDifference) {
         const SurfaceRect got = changed_rect(before.data(), after.data());
         EXPECT_EQ(got, c.want) << "got " << got.x0 << "," << got.y0 << " - " << got.x1 << "," << got.y1;
         EXPECT_EQ(got.empty(), c.want.empty());
+    }
+}
+
+// Boxes of changed pixels, corners included.
+Pixels with_boxes_flipped(const Pixels& before, std::initializer_list<SurfaceRect> boxes) {
+    Pixels after = before;
+    for (const SurfaceRect& b : boxes) {
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x) after[static_cast<std::size_t>(y * ScreenWidth + x)] ^= 1;
+    }
+    return after;
+}
+
+std::vector<SurfaceRect> rects_of(const ChangedRects& c) {
+    return {c.rects.begin(), c.rects.begin() + c.count};
+}
+
+TEST(ChangedRects, CutWhereUnchangedRowsOrColumnsRunBetween) {
+    struct Case {
+        const char* what;
+        std::vector<SurfaceRect> boxes;
+        std::vector<SurfaceRect> want;
+    };
+    const SurfaceRect upperDot{309, 77, 329, 85}, lowerDot{309, 113, 329, 121}, numeral{441, 61, 551, 141};
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one pixel", {{5, 6, 5, 6}}, {{5, 6, 5, 6}}},
+        {"the colon's two dots", {upperDot, lowerDot}, {upperDot, lowerDot}},
+        {"the colon and a numeral", {upperDot, lowerDot, numeral}, {upperDot, lowerDot, numeral}},
+        // Side by side in the same rows, then one row apart: cut; touching: one.
+        {"two side by side", {{10, 10, 20, 20}, {22, 15, 30, 25}}, {{10, 10, 20, 20}, {22, 15, 30, 25}}},
+        {"one row apart", {{10, 10, 20, 20}, {10, 22, 20, 30}}, {{10, 10, 20, 20}, {10, 22, 20, 30}}},
+        {"touching", {{10, 10, 20, 20}, {21, 21, 30, 30}}, {{10, 10, 30, 30}}},
+        {"an L", {{10, 10, 50, 12}, {10, 13, 12, 60}}, {{10, 10, 50, 60}}},
+        // Apart across rows inside a part cut apart across columns.
+        {"a column of two beside one", {{10, 10, 20, 20}, {10, 40, 20, 50}, {40, 10, 50, 50}},
+         {{10, 10, 20, 20}, {10, 40, 20, 50}, {40, 10, 50, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pixels before(ScreenWidth * ScreenHeight, 0);
+        Pixels after = before;
+        for (const SurfaceRect& b : c.boxes) after = with_boxes_flipped(after, {b});
+        EXPECT_EQ(rects_of(changed_rects(before.data(), after.data())), c.want);
+    }
+    // More parts than there is room for: the last ones are kept together, and all is covered.
+    Pixels before(ScreenWidth * ScreenHeight, 0);
+    Pixels after = before;
+    for (int i = 0; i < 12; ++i) after = with_boxes_flipped(after, {{10 + 20 * i, 10, 15 + 20 * i, 15}});
+    const ChangedRects many = changed_rects(before.data(), after.data());
+    EXPECT_EQ(many.count, MaxChangedRects);
+    EXPECT_EQ(many.rects[0], (SurfaceRect{10, 10, 15, 15}));
+    EXPECT_EQ(many.rects[static_cast<std::size_t>(MaxChangedRects - 1)], (SurfaceRect{150, 10, 235, 15}));
+}
+
+// For changes of many shapes: the rectangles hold every changed pixel, each is tight around its
+// changes, and through the window's scaler they reach output pixels that no other one reaches,
+// which together are every output pixel that changed, drawn exactly as a fresh drawing has them.
+TEST(ChangedRects, CoverEveryChangeAndReachDisjointOutput) {
+    std::mt19937 rng(23);
+    const std::pair<int, int> sizes[] = {{640, 480}, {1000, 300}, {333, 777}};
+    for (int k = 0; k < 24; ++k) {
+        SCOPED_TRACE(testing::Message() << "change " << k);
+        Pixels a(ScreenWidth * ScreenHeight);
+        for (auto& p : a) p = static_cast<std::uint8_t>(rng() % 4 == 0);
+        Pixels b = a;
+        const int blobs = 1 + static_cast<int>(rng() % (k < 12 ? 4 : 16));
+        for (int i = 0; i < blobs; ++i) {
+            const int x0 = static_cast<int>(rng() % ScreenWidth), y0 = static_cast<int>(rng() % ScreenHeight);
+            const int x1 = std::min(ScreenWidth - 1, x0 + static_cast<int>(rng() % 40));
+            const int y1 = std::min(ScreenHeight - 1, y0 + static_cast<int>(rng() % 30));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (rng() % 3 != 0) b[static_cast<std::size_t>(y * ScreenWidth + x)] ^= 1;
+        }
+        const ChangedRects got = changed_rects(a.data(), b.data());
+        ASSERT_LE(got.count, MaxChangedRects);
+        const auto changed = [&](int x, int y) {
+            const std::size_t i = static_cast<std::size_t>(y * ScreenWidth + x);
+            return ((a[i] ^ b[i]) & 1) != 0;
+        };
+        const auto inside = [](const SurfaceRect& r, int x, int y) { return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1; };
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                int holders = 0;
+                for (int i = 0; i < got.count; ++i) holders += inside(got.rects[static_cast<std::size_t>(i)], x, y) ? 1 : 0;
+                ASSERT_LE(holders, 1) << x << "," << y << " in two rectangles";
+                if (changed(x, y)) {
+                    ASSERT_EQ(holders, 1) << "changed pixel " << x << "," << y << " left out";
+                }
+            }
+        for (int i = 0; i < got.count; ++i) {
+            const SurfaceRect& r = got.rects[static_cast<std::size_t>(i)];
+            bool top = false, bottom = false, left = false, right = false;
+            for (int x = r.x0; x <= r.x1; ++x) top = top || changed(x, r.y0), bottom = bottom || changed(x, r.y1);
+            for (int y = r.y0; y <= r.y1; ++y) left = left || changed(r.x0, y), right = right || changed(r.x1, y);
+            EXPECT_TRUE(top && bottom && left && right) << "rectangle " << i << " is not tight";
+        }
+        for (const auto& [w, h] : sizes) {
+            SharpScaler scaler;
+            scaler.lay_out(w, h);
+            for (int i = 0; i < BlendLevels; ++i) scaler.palette()[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+            std::vector<std::uint32_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+            scaler.draw_all(a.data(), shown.data(), w);
+            const std::vector<std::uint32_t> before = shown;
+            std::vector<int> sends(shown.size(), 0);
+            for (int i = 0; i < got.count; ++i) {
+                const FitBox sent = scaler.draw_changed(b.data(), got.rects[static_cast<std::size_t>(i)], shown.data(), w);
+                for (int y = sent.y; y < sent.y + sent.height; ++y)
+                    for (int x = sent.x; x < sent.x + sent.width; ++x) ++sends[static_cast<std::size_t>(y * w + x)];
+            }
+            std::vector<std::uint32_t> fresh(shown.size(), 0);
+            scaler.draw_all(b.data(), fresh.data(), w);
+            ASSERT_EQ(shown, fresh) << w << "x" << h;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                ASSERT_LE(sends[i], 1) << w << "x" << h << ": output pixel " << i << " sent twice";
+                if (before[i] != fresh[i]) {
+                    ASSERT_EQ(sends[i], 1) << w << "x" << h << ": output pixel " << i << " not sent";
+                }
+            }
+        }
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "platform/posix/signals.h"
@@ -18,10 +20,15 @@ SignalEvents::SignalEvents(std::uint32_t eventType) : eventType_(eventType) {
         stopPipe_[0] = stopPipe_[1] = -1;
         return;
     }
+    clockTimer_ = ::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (clockTimer_ >= 0 && !arm_clock_timer()) {
+        ::close(clockTimer_);
+        clockTimer_ = -1;
+    }
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
-        close_pipe();
+        close_fds();
     }
 }
 
@@ -31,14 +38,32 @@ SignalEvents::~SignalEvents() {
         [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &byte, 1);
         thread_.join();
     }
-    close_pipe();
+    close_fds();
+}
+
+// The timer is set to an instant it never reaches (a year on): it only ever fires by being
+// cancelled, when the clock is set.
+bool SignalEvents::arm_clock_timer() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    itimerspec setting{};
+    setting.it_value.tv_sec = now.tv_sec + 366 * 24 * 3600;
+    return ::timerfd_settime(clockTimer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) == 0;
+}
+
+void SignalEvents::post(std::int32_t code) const {
+    SDL_Event e{};
+    e.type = eventType_;
+    e.user.code = code;
+    SDL_PushEvent(&e);
 }
 
 void SignalEvents::run() {
-    std::array<pollfd, 2> fds{{{posix::signal_pipe_fd(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}}};
+    std::array<pollfd, 3> fds{{{posix::signal_pipe_fd(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}, {clockTimer_, POLLIN, 0}}};
+    const nfds_t count = clockTimer_ >= 0 ? 3 : 2;
     for (;;) {
-        fds[0].revents = fds[1].revents = 0;
-        const int r = ::poll(fds.data(), fds.size(), -1);
+        for (pollfd& p : fds) p.revents = 0;
+        const int r = ::poll(fds.data(), count, -1);
         if (r < 0) {
             if (errno == EINTR) continue;
             return;
@@ -47,18 +72,27 @@ void SignalEvents::run() {
         if (fds[0].revents != 0) {
             // The pipe only wakes; what was received is kept by the handler.
             posix::drain_signal_pipe();
-            SDL_Event e{};
-            e.type = eventType_;
-            SDL_PushEvent(&e);
+            post(SignalCode);
+        }
+        if (count == 3 && fds[2].revents != 0) {
+            // Cancelled by a setting of the clock (the read fails with ECANCELED), or, a year
+            // on, expired: either way set afresh.
+            std::uint64_t expirations = 0;
+            const ssize_t n = ::read(clockTimer_, &expirations, sizeof expirations);
+            const bool clockSet = n < 0 && errno == ECANCELED;
+            if (!arm_clock_timer()) fds[2].fd = -1;  // poll then ignores it
+            if (clockSet) post(ClockSetCode);
         }
     }
 }
 
-void SignalEvents::close_pipe() {
+void SignalEvents::close_fds() {
     for (int& fd : stopPipe_) {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
+    if (clockTimer_ >= 0) ::close(clockTimer_);
+    clockTimer_ = -1;
 }
 
 }  // namespace clx

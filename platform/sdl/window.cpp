@@ -13,8 +13,14 @@
 //      an SDL renderer draws the whole window, through an intermediate texture for the
 //      whole-factor enlargement.
 //
-// Waits sleep in SDL's event queue; SignalEvents turns the signal pipe into a wake-up event so
-// that SIGINT, SIGTERM and SIGHUP end even a long wait at once.
+// Waits, on X11: the window sleeps on the X connection itself, with the signal pipe and a timer
+// on the system clock that a setting of the clock cancels (posix::Waiter), and asks SDL for
+// events only when the connection was readable or events were already read (SDL's own wait
+// reads the connection at every look and at every poll for keys, readable or not). So a wait
+// costs no read of the connection unless something came, and a solid colon's minute is one
+// sleep. Elsewhere (Wayland), waits sleep in SDL's event queue; SignalEvents turns the signal
+// pipe and a setting of the clock into wake-up events, so that signals end even a long wait at
+// once and a wait needs no cap to see the clock set.
 //
 // Full screen (--fullscreen, F11, Alt+Enter, a double click) is the desktop's own where a window
 // manager keeps it (SDL's desktop full screen); on X11 without such a window manager (a kiosk
@@ -56,8 +62,8 @@ namespace {
 constexpr const char* WindowTitle = "Chronoluminax";
 constexpr std::int64_t NanosPerMilli = 1'000'000;
 constexpr std::int64_t NanosPerSecond = 1'000'000'000;
-// Even a far deadline is looked at again after this long, so that a change of the system
-// clock is seen within a second.
+// Where a setting of the system clock cannot be seen (no timer for it), even a far deadline
+// is looked at again after this long, so that it is seen within a second.
 constexpr std::int64_t WaitCap = NanosPerSecond;
 // Without the signal watcher, signals are looked for at least this often.
 constexpr std::int64_t SignalPollSlice = 100 * NanosPerMilli;
@@ -210,6 +216,9 @@ public:
 
     void close() override {
         signalEvents_.reset();
+        wakeEvent_ = 0;
+        connection_ = {};
+        connectionReadable_ = false;
         x11_.detach();
         destroy_textures();
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -247,8 +256,14 @@ public:
 
     void pump_input() override {
         check_ended();
-        SDL_Event e;
-        while (SDL_PollEvent(&e) == 1) handle(e);
+        // On the X connection, SDL is asked only when there can be something: each look of
+        // SDL's reads the connection.
+        if (!waits_on_connection() || connectionReadable_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+            x11::events_read_ahead(connection_)) {
+            connectionReadable_ = false;
+            SDL_Event e;
+            while (SDL_PollEvent(&e) == 1) handle(e);
+        }
         after_events();
     }
 
@@ -257,19 +272,28 @@ public:
     bool take_time_jump() override { return std::exchange(timeJumped_, false); }
 
     void wait_until(Deadline deadline, bool wakeOnInput) override {
+        // Without a way to see a setting of the clock, a wait is cut short to look again.
+        const bool capped = !waits_on_connection() && (signalEvents_ == nullptr || !signalEvents_->sees_clock_set());
         const std::int64_t capAt = posix::monotonic_ns() + WaitCap;
         keyArrived_ = false;
-        // Events are looked at once before the wait; a sleep in the queue handles what wakes
-        // it, so a sleep that ran to its end needs no further look, and each deadline costs
-        // one sleep.
+        clockSet_ = false;
+        continued_ = false;
+        // Events are looked at once before the wait; a sleep handles what wakes it, so a sleep
+        // that ran to its end needs no further look, and each deadline costs one sleep.
         pump_input();
         for (;;) {
-            if (wakeOnInput && keyArrived_) return;
-            const std::int64_t left =
-                std::min(deadline.instant - posix::realtime_ns(), capAt - posix::monotonic_ns());
+            // A setting of the clock, or a continue after a stop, ends the wait: the caller
+            // reads the time afresh.
+            if ((wakeOnInput && keyArrived_) || clockSet_ || continued_) return;
+            std::int64_t left = deadline.instant - posix::realtime_ns();
+            if (capped) left = std::min(left, capAt - posix::monotonic_ns());
             if (left <= 0) return;
-            sleep_in_queue(left);
-            after_events();
+            if (waits_on_connection()) {
+                sleep_on_connection(deadline.instant);
+            } else {
+                sleep_in_queue(left);
+                after_events();
+            }
         }
     }
 
@@ -340,8 +364,36 @@ private:
         if (route_ == Route::Renderer) create_renderer();
         havePicture_ = false;
         dirty_ = true;
-        wakeEvent_ = SDL_RegisterEvents(1);
-        signalEvents_ = std::make_unique<SignalEvents>(wakeEvent_);
+        connection_ = x11::connection_of(window_);
+        connectionReadable_ = false;
+        if (!waits_on_connection()) {
+            wakeEvent_ = SDL_RegisterEvents(1);
+            signalEvents_ = std::make_unique<SignalEvents>(wakeEvent_);
+        }
+    }
+
+    bool waits_on_connection() const { return connection_.fd >= 0; }
+
+    // Sleeps on the X connection, the signal pipe and a timer to `instant` on the system
+    // clock, and handles what woke it. What SDL or Xlib still hold is handled first: it would
+    // not wake the sleep.
+    void sleep_on_connection(std::int64_t instant) {
+        x11::send_buffered(connection_.display);
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11::events_read_ahead(connection_)) {
+            pump_input();
+            return;
+        }
+        std::int64_t target = instant;
+        // The pointer's hiding is a moment of its own to wake at.
+        if (pointerHideAt_ != 0)
+            target = std::min(target, posix::realtime_ns() + std::max<std::int64_t>(0, pointerHideAt_ - posix::monotonic_ns()));
+        const std::array<int, 1> fds = {connection_.fd};
+        switch (waiter_.wait_until(target, fds)) {
+            case posix::Woke::Input: connectionReadable_ = true; break;
+            case posix::Woke::ClockSet: clockSet_ = true; break;
+            default: break;
+        }
+        pump_input();
     }
 
     static std::string display_name() {
@@ -418,8 +470,8 @@ private:
 
     void present_direct(const std::array<std::uint8_t, ScreenWidth * ScreenHeight>& pixels) {
         if (havePicture_ && !dirty_) {
-            const SurfaceRect changed = changed_rect(shown_.data(), pixels.data());
-            if (changed.empty()) return;
+            const ChangedRects changed = changed_rects(shown_.data(), pixels.data());
+            if (changed.count == 0) return;
             shown_ = pixels;
             if (draw_changed(changed)) return;
         } else {
@@ -439,33 +491,43 @@ private:
         return image;
     }
 
-    // Draws again the output pixels that the surface pixels of `changed` reach and sends just
-    // them to the display. False when the window must be drawn in full instead.
-    bool draw_changed(const SurfaceRect& changed) {
+    // Draws again the output pixels that the changed surface pixels reach, one rectangle of the
+    // output for each rectangle of the change (which never overlap), and sends just them to
+    // the display. False when the window must be drawn in full instead.
+    bool draw_changed(const ChangedRects& changed) {
         SDL_Surface* image = laid_out_image();
         if (image == nullptr) return false;
         const bool lock = SDL_MUSTLOCK(image);
         if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
-        const FitBox drawn = scaler_.draw_changed(shown_.data(), changed, static_cast<std::uint32_t*>(image->pixels),
-                                                  image->pitch / 4);
+        std::array<SDL_Rect, MaxChangedRects> rects{};
+        int count = 0;
+        for (int i = 0; i < changed.count; ++i) {
+            const FitBox drawn = scaler_.draw_changed(shown_.data(), changed.rects[static_cast<std::size_t>(i)],
+                                                      static_cast<std::uint32_t*>(image->pixels), image->pitch / 4);
+            if (drawn.width > 0 && drawn.height > 0)
+                rects[static_cast<std::size_t>(count++)] = SDL_Rect{drawn.x, drawn.y, drawn.width, drawn.height};
+        }
         if (lock) SDL_UnlockSurface(image);
-        if (drawn.width <= 0 || drawn.height <= 0) return true;
-        const SDL_Rect rect{drawn.x, drawn.y, drawn.width, drawn.height};
-        show(*image, &rect);
+        if (count > 0) show(*image, rects.data(), count);
         return true;
     }
 
-    // Sends `rect` of the window's image (all of it when null) to the display.
-    void show(const SDL_Surface& image, const SDL_Rect* rect) {
+    // Sends `count` rectangles of the window's image (all of it when rects is null) to the
+    // display.
+    void show(const SDL_Surface& image, const SDL_Rect* rects, int count) {
+        const SDL_Rect all{0, 0, image.w, image.h};
+        if (rects == nullptr) {
+            rects = &all;
+            count = 1;
+        }
         if (route_ == Route::X11Image) {
-            const SDL_Rect all{0, 0, image.w, image.h};
-            if (x11_.send(image, rect != nullptr ? *rect : all)) return;
+            if (x11_.send(image, rects, count)) return;
             // Whatever stands in the way now stands in the way for good: SDL sends from now on.
             route_ = Route::WindowImage;
             x11_.detach();
         }
-        if (rect != nullptr) {
-            check(SDL_UpdateWindowSurfaceRects(window_, rect, 1), "cannot show the window");
+        if (rects != &all) {
+            check(SDL_UpdateWindowSurfaceRects(window_, rects, count), "cannot show the window");
         } else {
             check(SDL_UpdateWindowSurface(window_), "cannot show the window");
         }
@@ -495,7 +557,7 @@ private:
         if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
         scaler_.draw_all(shown_.data(), static_cast<std::uint32_t*>(image->pixels), image->pitch / 4);
         if (lock) SDL_UnlockSurface(image);
-        show(*image, nullptr);
+        show(*image, nullptr, 0);
     }
 
     // ---- drawing with a renderer ----
@@ -630,6 +692,10 @@ private:
     }
 
     void handle(const SDL_Event& e) {
+        if (wakeEvent_ != 0 && e.type == wakeEvent_) {
+            if (e.user.code == SignalEvents::ClockSetCode) clockSet_ = true;
+            return;
+        }
         switch (e.type) {
             case SDL_QUIT: end("window closed");
             case SDL_WINDOWEVENT:
@@ -702,10 +768,13 @@ private:
 
     void check_ended() {
         if (endReason_ != nullptr) throw EndRequest{endReason_};
+        // On the X connection the waits watch the signal pipe themselves (elsewhere
+        // SignalEvents empties it).
+        if (waits_on_connection()) posix::drain_signal_pipe();
         if (window_gone()) end("window destroyed");
         if (const int sig = posix::pending_termination(); sig != 0) end(termination_reason(sig));
         // Continued after a stop: time went on while the window could not be drawn.
-        if (posix::take_continue()) timeJumped_ = true;
+        if (posix::take_continue()) timeJumped_ = continued_ = true;
     }
 
     // After a batch of events: a window that was uncovered or resized is drawn again from the
@@ -750,10 +819,20 @@ private:
     // run late by a thousandth of its length (0.9 ms in a 0.9 s hold); so each sleep aims
     // that much early, rounded to the nearest millisecond, and a pause that has less than
     // PauseTolerance left when it wakes is over, rather than costing another wake-up.
+    //
+    // On the X connection the timer is exact to the nanosecond, and the pause sleeps to its end.
     void pause_until_monotonic(std::int64_t deadline) {
         pump_input();
         for (;;) {
             const std::int64_t left = deadline - posix::monotonic_ns();
+            if (waits_on_connection()) {
+                if (left <= 0) return;
+                // The system clock stands in for the monotonic one over this stretch only; a
+                // setting of the clock wakes it and the rest is measured again.
+                sleep_on_connection(posix::realtime_ns() + left);
+                clockSet_ = false;
+                continue;
+            }
             if (left <= PauseTolerance) return;
             const std::int64_t aim = left - left / 2000;
             const std::int64_t rounded = (aim + NanosPerMilli / 2) / NanosPerMilli * NanosPerMilli;
@@ -780,6 +859,7 @@ private:
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
+    bool continued_ = false;   // continued after a stop during the wait in progress
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     bool foreign_ = false;         // drawing into another program's window
     bool fullscreen_ = false;
@@ -789,6 +869,12 @@ private:
     int earlyWakes_ = 0;
     std::uint32_t wakeEvent_ = 0;
     std::unique_ptr<SignalEvents> signalEvents_;
+    // The X connection the waits sleep on (fd -1: none, SDL's queue instead), whether it was
+    // found readable since SDL last read it, and whether the clock was set during a wait.
+    x11::Connection connection_;
+    bool connectionReadable_ = false;
+    bool clockSet_ = false;
+    posix::Waiter waiter_;
     // How the picture reaches the display; for the window's own image, its layout at the last
     // full drawing and the scaler laid out for it.
     Route route_ = Route::Renderer;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl/x11_watch.h"
+
 // Sending to X11 directly needs Xlib and an SDL built with its X11 driver.
 #if defined(CLX_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 #define CLX_SEND_X11 1
@@ -108,17 +110,21 @@ bool X11Present::attach(SDL_Window* window, const SDL_Surface& image) {
     return true;
 }
 
-bool X11Present::send(const SDL_Surface& image, const SDL_Rect& rect) {
+bool X11Present::send(const SDL_Surface& image, const SDL_Rect* rects, int count) {
     if (!attached() || image.pixels == nullptr || image.format->BytesPerPixel != 4) return false;
     if (!x_->image_over(image)) return false;
-    const int x0 = std::max(rect.x, 0);
-    const int y0 = std::max(rect.y, 0);
-    const int x1 = std::min(rect.x + rect.w, image.w);
-    const int y1 = std::min(rect.y + rect.h, image.h);
-    if (x1 <= x0 || y1 <= y0) return true;
-    XPutImage(x_->display, x_->window, x_->gc, x_->image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
-              static_cast<unsigned>(y1 - y0));
-    XFlush(x_->display);
+    for (int i = 0; i < count; ++i) {
+        const SDL_Rect& rect = rects[i];
+        const int x0 = std::max(rect.x, 0);
+        const int y0 = std::max(rect.y, 0);
+        const int x1 = std::min(rect.x + rect.w, image.w);
+        const int y1 = std::min(rect.y + rect.h, image.h);
+        if (x1 <= x0 || y1 <= y0) continue;
+        XPutImage(x_->display, x_->window, x_->gc, x_->image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+                  static_cast<unsigned>(y1 - y0));
+    }
+    // The requests go out now; nothing is read back (XFlush would also read the connection).
+    x11::send_buffered(x_->display);
     return true;
 }
 
@@ -127,7 +133,7 @@ bool X11Present::send(const SDL_Surface& image, const SDL_Rect& rect) {
 struct X11Present::Connection {};
 
 bool X11Present::attach(SDL_Window*, const SDL_Surface&) { return false; }
-bool X11Present::send(const SDL_Surface&, const SDL_Rect&) { return false; }
+bool X11Present::send(const SDL_Surface&, const SDL_Rect*, int) { return false; }
 
 #endif
 

@@ -1,6 +1,7 @@
-// The window's image sent straight to its X server: XPutImage of the changed rectangle and a
+// The window's image sent straight to its X server: XPutImage of the changed rectangles and a
 // flush, without the wait for the server's reply that SDL makes after every update (which
-// would cost the idle clock a wake-up per colon change).
+// would cost the idle clock a wake-up per colon change) and without the read of the
+// connection that XFlush makes.
 //
 // Provides X11Present, used by the window only where it draws into an image of its own. Needs
 // Xlib and an SDL with its X11 driver (CLX_HAVE_X11 and SDL_VIDEO_DRIVER_X11); without them
@@ -29,9 +30,10 @@ public:
     void detach();
     [[nodiscard]] bool attached() const;
 
-    // Sends `rect` of `image` to the same place in the window; false when it cannot be sent.
-    // XPutImage copies the pixels into the request, so the image may be drawn into again at once.
-    bool send(const SDL_Surface& image, const SDL_Rect& rect);
+    // Sends the `count` rectangles `rects` of `image` to the same places in the window, one
+    // request each, and nothing else; false when they cannot be sent. XPutImage copies the
+    // pixels into the requests, so the image may be drawn into again at once.
+    bool send(const SDL_Surface& image, const SDL_Rect* rects, int count);
 
 private:
     struct Connection;  // the display, the window, its visual and a graphics context

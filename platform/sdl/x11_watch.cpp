@@ -14,6 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+// The display's output buffer, for a flush that does not read (after the standard headers:
+// it defines min and max as macros).
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #endif
 
 namespace clx::x11 {
@@ -180,8 +186,29 @@ bool window_manager_does_fullscreen(SDL_Window* window) {
     return found;
 }
 
+Connection connection_of(SDL_Window* window) {
+    const WmInfo x = wm_info(window);
+    if (x.display == nullptr) return {};
+    return {x.display, ConnectionNumber(x.display)};
+}
+
+void send_buffered(void* display) {
+    auto* d = static_cast<Display*>(display);
+    if (d == nullptr) return;
+    LockDisplay(d);
+    if (d->bufptr != d->buffer) _XSend(d, nullptr, 0);
+    UnlockDisplay(d);
+}
+
+bool events_read_ahead(const Connection& connection) {
+    return connection.display != nullptr && XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
+}
+
 #else
 
+Connection connection_of(SDL_Window*) { return {}; }
+void send_buffered(void*) {}
+bool events_read_ahead(const Connection&) { return false; }
 void install_error_handlers() {}
 void remove_error_handlers() {}
 std::uint64_t window_id(SDL_Window*) { return 0; }

@@ -1,6 +1,7 @@
 // What the window needs from X11 beyond SDL: the program's own answer to Xlib's errors, the
 // watch on the life of the window it draws in, the input it asks for on a window that belongs
-// to another program, and whether a window manager can make a window full screen.
+// to another program, whether a window manager can make a window full screen, and the
+// connection itself, for a wait that sleeps on it.
 //
 // Xlib's own handlers print the error and end the process with status 1, from deep inside
 // whatever call met it. The handlers installed here instead:
@@ -61,5 +62,19 @@ void release_screensaver(SDL_Window* window);
 // state (_NET_WM_STATE_FULLSCREEN in _NET_SUPPORTED, a live _NET_SUPPORTING_WM_CHECK window):
 // there SDL's full screen does nothing, and the window must cover the display itself.
 bool window_manager_does_fullscreen(SDL_Window* window);
+
+// The connection to the X server that a window is on, for waiting on it directly: SDL's own
+// wait reads the connection at every look, readable or not.
+struct Connection {
+    void* display = nullptr;  // Xlib's Display
+    int fd = -1;              // its descriptor; -1: the window is not on X11
+};
+Connection connection_of(SDL_Window* window);
+// Sends what Xlib holds in its output buffer, without the read of the connection that XFlush
+// adds to every flush; no system call when the buffer is empty.
+void send_buffered(void* display);
+// True when Xlib holds events that it has already read from the connection, which would not
+// make the descriptor readable again. No system call.
+bool events_read_ahead(const Connection& connection);
 
 }  // namespace clx::x11

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installing into a prefix: the program, its manual page, the desktop entry naming the icon, the
+# Installing into a prefix: the program and its window module (which the installed program
+# finds), its manual page, the desktop entry naming the icon, the
 # icon at every size of the icon theme (the PNG's own width and height checked), and the
 # AppStream metadata; desktop-file-validate and appstreamcli accept what is installed.
 #
@@ -47,6 +48,18 @@ for size in 16 22 24 32 48 64 128 256 512; do
     [ "$got" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $got"
 done
 echo "ok: the icon at 16 to 512 pixels under share/icons/hicolor"
+
+if [ -f "$(dirname "$prog")/lib/chronoluminax/window.so" ]; then
+    modules=$(find "$prefix" -path '*/chronoluminax/window.so')
+    [ -n "$modules" ] && [ "$(wc -l <<<"$modules")" = 1 ] || fail "not one window module installed: $modules"
+    # Without a display the installed program's --window reaches the module's video system
+    # (error 5 at 1001) rather than a missing module (status 1).
+    DISPLAY=:59317 WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11 "$prefix/bin/chronoluminax" --window </dev/null >/dev/null 2>"$work/err"
+    status=$?
+    grep -q 'window module' "$work/err" && fail "the installed program does not find its module: $(cat "$work/err")"
+    [ "$status" = 5 ] || fail "the installed program's --window without a display: status $status, $(cat "$work/err")"
+    echo "ok: the window module at ${modules#"$prefix"/}, found by the installed program"
+fi
 
 grep -qx 'Icon=chronoluminax' "$prefix/share/applications/chronoluminax.desktop" ||
     fail "the desktop entry does not name the icon"

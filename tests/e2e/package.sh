@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: a release build beside the tests makes it with CPack, as `make package`
 # does; its control data names the program, its version and architecture, and Depends holds
-# the package of every shared library the program links; it holds the program, the manual
-# page and the desktop entry (and the icon the entry names, if it names one), all under /usr
+# the package of every shared library the program and its window module link; it holds the
+# program, its window module, the manual page and the desktop entry (and the icon the entry
+# names, if it names one), all under /usr
 # and owned by root; unpacked into a scratch root, the program there gives --version and
 # --snapshot images identical to the tested program's.
 # Usage: bash package.sh /path/to/chronoluminax
@@ -50,11 +51,14 @@ while read -r owner path; do
   case $path in ./usr/* | ./usr/) ;; *) fail "$path is outside /usr" ;; esac
   case $path in ./usr/local/*) fail "$path is under /usr/local" ;; esac
 done <"$work/owners-paths"
+module_path=$(awk '{ print $6 }' "$work/contents" | grep -E '^\./usr/lib/.*chronoluminax/window\.so$')
+[ "$(wc -l <<<"$module_path")" = 1 ] && [ -n "$module_path" ] || fail "the package holds no window module (or more than one): $module_path"
 for want in "-rwxr-xr-x ./usr/bin/chronoluminax" "-rw-r--r-- ./usr/share/man/man1/chronoluminax.1.gz" \
+            "-rw-r--r-- $module_path" \
             "-rw-r--r-- ./usr/share/applications/chronoluminax.desktop"; do
   awk '{ print $1, $6 }' "$work/contents" | grep -qxF -- "$want" || fail "the package lacks $want"
 done
-echo "ok: program, manual page and desktop entry under /usr, owned by root"
+echo "ok: program, window module (${module_path#.}), manual page and desktop entry under /usr, owned by root"
 
 # ---- unpacked in a scratch root ----
 root=$work/root
@@ -63,19 +67,24 @@ prog=$root/usr/bin/chronoluminax
 [ "$("$prog" --version)" = "chronoluminax $version" ] || fail "the packaged program says '$("$prog" --version)'"
 file -b "$prog" | grep -q 'stripped' && ! file -b "$prog" | grep -q 'not stripped' || fail "the packaged program is not stripped"
 
-# Every shared library it links, where the loader finds it, comes from a package that Depends
-# names.
+# Every shared library the program or its window module links, where the loader finds it,
+# comes from a package that Depends names.
 command -v ldd >/dev/null || fail "ldd is not installed"
-needed=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-[ -n "$needed" ] || fail "the packaged program links no shared library at all"
-for soname in $needed; do
-  path=$(ldd "$prog" | awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }')
-  [ -n "$path" ] || fail "the loader does not find $soname"
-  owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null)
-  owner=${owner%%:*}
-  [ -n "$owner" ] || fail "no installed package holds $path ($soname)"
-  grep -qxF -- "$owner" <<<"$depends_names" || fail "$soname is in $owner, which Depends ($depends) lacks"
+module=$root/${module_path#./}
+file -b "$module" | grep -q 'stripped' && ! file -b "$module" | grep -q 'not stripped' || fail "the packaged window module is not stripped"
+for elf in "$prog" "$module"; do
+  needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [ -n "$needed" ] || fail "${elf#"$root"} links no shared library at all"
+  for soname in $needed; do
+    path=$(ldd "$elf" | awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }')
+    [ -n "$path" ] || fail "the loader does not find $soname for ${elf#"$root"}"
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null)
+    owner=${owner%%:*}
+    [ -n "$owner" ] || fail "no installed package holds $path ($soname)"
+    grep -qxF -- "$owner" <<<"$depends_names" || fail "$soname of ${elf#"$root"} is in $owner, which Depends ($depends) lacks"
+  done
 done
+readelf -d "$prog" | grep -q 'NEEDED.*libSDL2' && fail "the program itself links SDL2: terminal runs would load it"
 echo "ok: Depends: $depends"
 
 for args in "--24-hour --at 13:45" "--at 13:45" "--24-hour --at 00:05" "--at 09:30:15"; do
@@ -89,6 +98,14 @@ for args in "--24-hour --at 13:45" "--at 13:45" "--24-hour --at 00:05" "--at 09:
   [ "$(wc -c <"$work/packaged.pbm")" = $((11 + 80 * 200)) ] || fail "packaged --snapshot - $args is not a 640 x 200 PBM"
 done
 echo "ok: the unpacked program gives its version and the snapshots of the tested one"
+
+# The unpacked program finds the module at its place: --window with no display reaches the
+# module's video system (error 5 at 1001), not a missing module (status 1).
+DISPLAY=:59317 WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11 "$prog" --window </dev/null >/dev/null 2>"$work/err"
+status=$?
+grep -q 'window module' "$work/err" && fail "the unpacked program does not find its window module: $(cat "$work/err")"
+[ "$status" = 5 ] || fail "the unpacked program's --window without a display: status $status, $(cat "$work/err")"
+echo "ok: the unpacked program loads the window module from its place"
 
 # The manual page is the source's, and the desktop entry starts a program the package holds.
 gzip -dc "$root/usr/share/man/man1/chronoluminax.1.gz" | cmp -s - "$src/docs/chronoluminax.1" ||

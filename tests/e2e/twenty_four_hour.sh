@@ -110,7 +110,7 @@ fi
 
 # ---- window, on a virtual X server ----
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
-  { ! command -v ldd >/dev/null || ldd "$bin" | grep -q libSDL2; }; then
+  { ! command -v ldd >/dev/null || ldd "$(dirname "$bin")/lib/chronoluminax/window.so" 2>/dev/null | grep -q libSDL2; }; then
   backend=window
   Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!

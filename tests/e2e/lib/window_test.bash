@@ -25,10 +25,12 @@ need_tools() {
     done
 }
 
-# Fails without the program, skips where it was built without a window.
+# Fails without the program, skips where it was built without a window (its window module,
+# lib/chronoluminax/window.so beside it, links SDL2).
 need_window_program() {
     [ -x "$prog" ] || fail "no program at $prog"
-    if command -v ldd >/dev/null 2>&1 && ! ldd "$prog" | grep -q 'libSDL2'; then
+    if command -v ldd >/dev/null 2>&1 &&
+        ! ldd "$(dirname "$prog")/lib/chronoluminax/window.so" 2>/dev/null | grep -q 'libSDL2'; then
         skip "the program was built without SDL2 (no window backend)"
     fi
 }

@@ -259,10 +259,15 @@ public:
         // On the X connection, SDL is asked only when there can be something: each look of
         // SDL's reads the connection.
         if (!waits_on_connection() || connectionReadable_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
-            x11::events_read_ahead(connection_)) {
+            x11::events_read_ahead(connection_, roundTripsSinceSleep_)) {
             connectionReadable_ = false;
             SDL_Event e;
-            while (SDL_PollEvent(&e) == 1) handle(e);
+            while (SDL_PollEvent(&e) == 1) {
+                // Handling an event may wait for replies (moving the window, full screen),
+                // which can read further events off the connection.
+                roundTripsSinceSleep_ = true;
+                handle(e);
+            }
         }
         after_events();
     }
@@ -379,7 +384,11 @@ private:
     // not wake the sleep.
     void sleep_on_connection(std::int64_t instant) {
         x11::send_buffered(connection_.display);
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11::events_read_ahead(connection_)) {
+        // Events read off the connection by a wait for a reply leave it unreadable: after any
+        // handling, they are looked for (one read) before the sleep, which would miss them.
+        const bool readAhead = x11::events_read_ahead(connection_, roundTripsSinceSleep_);
+        roundTripsSinceSleep_ = false;
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || readAhead) {
             pump_input();
             return;
         }
@@ -873,6 +882,9 @@ private:
     // found readable since SDL last read it, and whether the clock was set during a wait.
     x11::Connection connection_;
     bool connectionReadable_ = false;
+    // Events were handled since the last sleep on the connection (and so, perhaps, replies
+    // waited for, which read events into a queue that the connection's readiness does not show).
+    bool roundTripsSinceSleep_ = true;
     bool clockSet_ = false;
     posix::Waiter waiter_;
     // How the picture reaches the display; for the window's own image, its layout at the last

@@ -200,15 +200,19 @@ void send_buffered(void* display) {
     UnlockDisplay(d);
 }
 
-bool events_read_ahead(const Connection& connection) {
-    return connection.display != nullptr && XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
+bool events_read_ahead(const Connection& connection, bool readConnection) {
+    // Xlib's own queue; with readConnection also what a wait for a reply left in the queue of
+    // the library under it (xcb), which a round trip can fill from the connection while
+    // leaving it unreadable, and whatever the connection holds now.
+    return connection.display != nullptr &&
+           XEventsQueued(static_cast<Display*>(connection.display), readConnection ? QueuedAfterReading : QueuedAlready) > 0;
 }
 
 #else
 
 Connection connection_of(SDL_Window*) { return {}; }
 void send_buffered(void*) {}
-bool events_read_ahead(const Connection&) { return false; }
+bool events_read_ahead(const Connection&, bool) { return false; }
 void install_error_handlers() {}
 void remove_error_handlers() {}
 std::uint64_t window_id(SDL_Window*) { return 0; }

@@ -74,7 +74,9 @@ Connection connection_of(SDL_Window* window);
 // adds to every flush; no system call when the buffer is empty.
 void send_buffered(void* display);
 // True when Xlib holds events that it has already read from the connection, which would not
-// make the descriptor readable again. No system call.
-bool events_read_ahead(const Connection& connection);
+// make the descriptor readable again; no system call. With readConnection, also the events that
+// a wait for a reply has read into the queue of the library under Xlib (xcb), which only a read
+// brings to Xlib, and whatever the connection holds now: one read.
+bool events_read_ahead(const Connection& connection, bool readConnection = false);
 
 }  // namespace clx::x11

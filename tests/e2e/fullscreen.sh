@@ -35,7 +35,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.bash"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_AUDIODRIVER=dummy
 
-send() { xdotool key --clearmodifiers "$@"; }
+# Keys go to the window with the input focus; without a window manager that follows the
+# pointer, which a move of the window can leave outside it, so the clock's window takes the
+# focus first.
+send() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid" 2>/dev/null
+    xdotool key --clearmodifiers "$@"
+}
 
 start_program() {
     "$prog" "$@" >"$work/out" 2>"$work/err" &
@@ -118,6 +124,15 @@ wait_geometry "$wid" "$full" 50 "Alt+Enter into full screen"
 send alt+Return
 wait_geometry "$wid" "$windowed" 50 "Alt+Enter out of full screen"
 echo "ok: Alt+Enter in and out"
+
+# A burst of presses, each switching while the last switch may still be under way: none is
+# lost (an odd count ends in full screen). A switch waits for the X server's replies, which can
+# take the next press off the connection; the clock must still see it.
+send --delay 150 F11 F11 F11 F11 F11 F11 F11 F11 F11 F11 F11
+wait_geometry "$wid" "$full" 50 "eleven F11 in a burst"
+send F11
+wait_geometry "$wid" "$windowed" 50 "F11 out after the burst"
+echo "ok: eleven F11 in a burst, none lost"
 
 # Back to a place of the user's choosing, not to the first one.
 xdotool windowmove "$wid" 40 30

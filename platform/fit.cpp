@@ -1,6 +1,7 @@
 #include "platform/fit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -122,24 +123,65 @@ OutputSpan output_span(const std::vector<AxisSample>& samples, int first, int la
     return {static_cast<int>(begin - samples.begin()), static_cast<int>(end - samples.begin())};
 }
 
-SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after) {
-    SurfaceRect r{ScreenWidth, ScreenHeight, -1, -1};
-    for (int y = 0; y < ScreenHeight; ++y) {
+namespace {
+// The changes between two surfaces (by colour bit) within r: the smallest rectangle that holds
+// them all, empty when there are none. Rows are compared whole first; within a row that
+// differs, eight pixels at a time.
+SurfaceRect changed_within(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& r) {
+    constexpr std::uint64_t ColourBits = 0x0101010101010101ULL;
+    const auto eight = [](const std::uint8_t* a, const std::uint8_t* b) {
+        std::uint64_t wa = 0, wb = 0;
+        std::memcpy(&wa, a, 8);
+        std::memcpy(&wb, b, 8);
+        return (wa ^ wb) & ColourBits;
+    };
+    // The first and the last of the eight pixels whose bits are set in d.
+    const auto first_of = [](std::uint64_t d) {
+        if constexpr (std::endian::native == std::endian::little) return std::countr_zero(d) / 8;
+        return std::countl_zero(d) / 8;
+    };
+    const auto last_of = [](std::uint64_t d) {
+        if constexpr (std::endian::native == std::endian::little) return 7 - std::countl_zero(d) / 8;
+        return 7 - std::countr_zero(d) / 8;
+    };
+    SurfaceRect out{ScreenWidth, ScreenHeight, -1, -1};
+    if (r.empty()) return {};
+    const int width = r.x1 - r.x0 + 1;
+    for (int y = r.y0; y <= r.y1; ++y) {
         const std::uint8_t* a = before + static_cast<std::ptrdiff_t>(y) * ScreenWidth;
         const std::uint8_t* b = after + static_cast<std::ptrdiff_t>(y) * ScreenWidth;
-        if (std::memcmp(a, b, ScreenWidth) == 0) continue;
-        int x0 = 0;
-        while (x0 < ScreenWidth && ((a[x0] ^ b[x0]) & 1) == 0) ++x0;
-        if (x0 == ScreenWidth) continue;  // only bits above the colour differ
-        int x1 = ScreenWidth - 1;
+        if (std::memcmp(a + r.x0, b + r.x0, static_cast<std::size_t>(width)) == 0) continue;
+        // From the left: whole groups of eight while they fit, then one pixel at a time.
+        int x0 = r.x0;
+        for (; x0 + 8 <= r.x1 + 1; x0 += 8) {
+            if (const std::uint64_t d = eight(a + x0, b + x0); d != 0) {
+                x0 += first_of(d);
+                break;
+            }
+        }
+        while (x0 <= r.x1 && ((a[x0] ^ b[x0]) & 1) == 0) ++x0;
+        if (x0 > r.x1) continue;  // only bits above the colour differ
+        // From the right, likewise; the row has a change, so this stops at or after x0.
+        int x1 = r.x1;
+        for (; x1 - 7 >= x0; x1 -= 8) {
+            if (const std::uint64_t d = eight(a + x1 - 7, b + x1 - 7); d != 0) {
+                x1 = x1 - 7 + last_of(d);
+                break;
+            }
+        }
         while (((a[x1] ^ b[x1]) & 1) == 0) --x1;
-        r.x0 = std::min(r.x0, x0);
-        r.x1 = std::max(r.x1, x1);
-        r.y0 = std::min(r.y0, y);
-        r.y1 = y;
+        out.x0 = std::min(out.x0, x0);
+        out.x1 = std::max(out.x1, x1);
+        out.y0 = std::min(out.y0, y);
+        out.y1 = y;
     }
-    if (r.x1 < 0) return {};
-    return r;
+    if (out.x1 < 0) return {};
+    return out;
+}
+}  // namespace
+
+SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after) {
+    return changed_within(before, after, SurfaceRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
 }
 
 namespace {
@@ -169,14 +211,7 @@ struct SurfaceDiff {
     }
 
     // The smallest rectangle within r that holds all of r's changes; empty when it has none.
-    [[nodiscard]] SurfaceRect tighten(SurfaceRect r) const {
-        while (r.y0 <= r.y1 && !row(r.y0, r.x0, r.x1)) ++r.y0;
-        if (r.y0 > r.y1) return {};
-        while (!row(r.y1, r.x0, r.x1)) --r.y1;
-        while (!column(r.x0, r.y0, r.y1)) ++r.x0;
-        while (!column(r.x1, r.y0, r.y1)) --r.x1;
-        return r;
-    }
+    [[nodiscard]] SurfaceRect tighten(SurfaceRect r) const { return changed_within(before, after, r); }
 
     // Cuts the changes of r into rectangles, first across rows (or columns), then the other
     // way in each part, and so on while cuts are found; out.count stays within limit, which

@@ -228,7 +228,9 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
     }
     coloursLength_ = a.n;
 
-    // All storage for the largest area, once: no later size allocates.
+    // All storage for the largest area, once: no later size allocates. What depends on the size
+    // is only reserved here and laid out by resize() for the size in use, so that memory which
+    // a smaller terminal never uses is never touched (and never resident).
     for (AxisMap* map : {&xMap_, &yMap_}) {
         const int most = map == &xMap_ ? MaxAcross : MaxDown;
         const int pixels = map == &xMap_ ? ScreenWidth : ScreenHeight;
@@ -239,13 +241,13 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
         map->reachFirst.assign(static_cast<std::size_t>(pixels), 0);
         map->reachLast.assign(static_cast<std::size_t>(pixels), 0);
     }
-    rowSums_.assign(static_cast<std::size_t>(ScreenHeight) * MaxAcross, 0.0f);
+    rowSums_.reserve(static_cast<std::size_t>(ScreenHeight) * MaxAcross);
     coverage_.assign(static_cast<std::size_t>(MaxAcross), 0.0f);
     cellBits_.assign(static_cast<std::size_t>(MaxCols), 0u);
     seen_.assign(SurfacePixels, 0);
     graphics_.assign(SurfacePixels, 0);
-    placed_.assign(MaxCells, '\0');
-    shown_.assign(MaxCells, TermCell{});
+    placed_.reserve(MaxCells);
+    shown_.reserve(MaxCells);
     out_.reserve(MaxFrameBytes);
     resize(TermSize{});
 }
@@ -295,6 +297,12 @@ void TermRenderer::resize(const TermSize& size) {
         build_axis(xMap_, across_, ScreenWidth);
         build_axis(yMap_, down_, ScreenHeight);
     }
+    // Within the storage reserved at construction: no allocation.
+    const std::size_t cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    rowSums_.assign(static_cast<std::size_t>(ScreenHeight) * static_cast<std::size_t>(across_), 0.0f);
+    shown_.assign(cells, TermCell{});
+    placed_.assign(cells, '\0');
+    placedCount_ = 0;
     // Text shows one terminal cell for one text cell whenever the area can hold the whole
     // 80 x 25 grid, centred, whatever the shape of the picture (an 80 x 25 terminal with cells
     // twice as tall as wide gives a 67 x 25 picture). Spread over a larger picture instead, the

@@ -11,7 +11,7 @@
 
 #include "app/image_file.h"  // ImageFormat
 #include "frame/screen.h"
-#include "app/values.h"
+#include "platform/values.h"
 #include "platform/phosphor.h"
 #include "program/driver.h"  // RunSettings
 #include "platform/terminal/terminal.h"  // BlockSet

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/values.h"
+#include "platform/values.h"
 #include "platform/posix/posix_time.h"
 
 namespace clx {

@@ -7,7 +7,7 @@
 
 #include "program/driver.h"
 #include "app/image_file.h"
-#include "app/values.h"
+#include "platform/values.h"
 #include "platform/posix/posix_time.h"
 #include "platform/quiet_platform.h"
 

@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "app/cli.h"
 #include "app/snapshot.h"
-#include "app/values.h"
+#include "platform/values.h"
 
 using namespace clx;
 

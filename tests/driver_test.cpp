@@ -19,7 +19,7 @@
 #include "app/image_file.h"
 #include "platform/simulated/simulated.h"
 #include "app/snapshot.h"
-#include "app/values.h"
+#include "platform/values.h"
 #include "screens/screens.h"
 #include "support/case_names.h"
 #include "support/clock_checks.h"

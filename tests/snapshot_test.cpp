@@ -15,7 +15,7 @@
 
 #include "app/image_file.h"
 #include "app/snapshot.h"
-#include "app/values.h"
+#include "platform/values.h"
 #include "support/composed_face.h"
 #include "support/null_platform.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/values.h"
+#include "platform/values.h"
 
 namespace clx {
 

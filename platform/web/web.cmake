@@ -20,10 +20,10 @@ if(EMSCRIPTEN)
   # The core's failures are exceptions (FatalError, EndRequest): they must be caught as natively.
   target_compile_options(clx_core PUBLIC -fexceptions)
 
-  # The page reads its values as the command line does (app/values has no file or display).
+  # The page reads its values as the command line does (platform/values has no file or display).
   add_executable(chronoluminax_web
     ${CLX_WEB_DIR}/web_main.cpp ${CLX_WEB_DIR}/web_platform.cpp ${CLX_WEB_DIR}/page_options.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/app/values.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/platform/values.cpp)
   target_link_libraries(chronoluminax_web PRIVATE clx_core)
   set_target_properties(chronoluminax_web PROPERTIES
     OUTPUT_NAME chronoluminax SUFFIX ".html"

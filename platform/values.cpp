@@ -1,4 +1,4 @@
-#include "app/values.h"
+#include "platform/values.h"
 
 namespace clx {
 

@@ -56,6 +56,12 @@ ClockDigits sample_time(Screen& screen, TimeSample& sample, HourDial dial);
 // Reads the time once: sets and returns sample.second.
 int sample_seconds(Screen& screen, TimeSample& sample);
 bool is_even_second(int second);
+// The minute watch at a clock start, given the time the face was drawn for: disarmed in
+// seconds 00-09, so that the minute just drawn is not redrawn at the next even second, and
+// armed from second 10 on, as the next even second would arm it. A start at second 58 or 59
+// sees no even second of 10 or more before the turn; disarmed, it would keep the old minute
+// up for the whole of the next one.
+bool minute_watch_at_start(const TimeText& drawnAt);
 // The minute watch, asked once at the start of every even second: arms at a second of 10 or
 // more, and answers true (disarming) at the first second below 10 after that.
 bool minute_turned(int second, bool& minuteArmed);

@@ -40,6 +40,8 @@ int sample_seconds(Screen& screen, TimeSample& sample) {
 
 bool is_even_second(int second) { return second % 2 == 0; }
 
+bool minute_watch_at_start(const TimeText& drawnAt) { return two_digits(drawnAt, 7) >= 10; }
+
 bool minute_turned(int second, bool& minuteArmed) {
     const int tens = second / 10;
     if (tens > 0) {

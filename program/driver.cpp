@@ -145,7 +145,7 @@ void draw_clock_start(Screen& screen, ClockRecords& records) {
     clear_screen(screen);
     const ClockDigits digits = sample_time(screen, records.sample, records.settings.hourDial);
     records.face.digits = digits;
-    records.minuteArmed = false;
+    records.minuteArmed = minute_watch_at_start(format_rounded_time(screen.lastReading));
     layout_face(digits, records.face, records.xTable);
     redraw_positions(screen, 1, records.face, records.xTable, records.images);
 }

@@ -23,7 +23,7 @@ struct ClockRecords {
     ColonBlinker blinker{};    // survives the quit prompt; changed only by the digit keys
     ClockFace face{};          // rebuilt at every clock start
     TimeSample sample{};       // the latest reading
-    bool minuteArmed = false;  // the minute watch; cleared at every clock start
+    bool minuteArmed = false;  // the minute watch; set afresh at every clock start
 };
 
 // The screen and the records of one run, allocated together once before the run begins.

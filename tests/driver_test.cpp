@@ -798,6 +798,11 @@ TEST_P(MinuteWatch, FiresOncePerMinuteAndNeverRightAfterAStart) {
         minutes.push_back(t.m);
     }
     EXPECT_EQ(minutes, c.updateMinutes);
+    // Whenever the watch fires, the face never shows a minute behind.
+    for (const Shot& s : run.shots) {
+        if (s.kind != Kind::Clock) continue;
+        EXPECT_EQ(s.face, dial_text(rounded(s.wall))) << "at elapsed " << s.elapsed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -807,6 +812,11 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"StartAtSecond00ByRounding", 58, 600, {}, {48}},  // the clock starts at 3:47:00
         WatchCase{"StartAtSecond09", 8, 0, {}, {47, 48}},
         WatchCase{"StartAtSecond50", 49, 0, {}, {47, 48}},
+        // Started in the last two seconds of a minute, the clock sees no even second of 10 or
+        // more before the turn; it starts armed, or 3:46 would stay up until 3:48.
+        WatchCase{"StartAtSecond58", 57, 0, {}, {47, 48}},
+        WatchCase{"StartAtSecond59", 58, 0, {}, {47, 48}},
+        WatchCase{"ResumeAtSecond59", 50, 0, {{at_ms(8200), ch(Esc)}, {at_ms(69200), ch('n')}}, {48}},
         // ESC at 3:46:58.2 while the watch is armed; N at 3:47:05.2. The resumed clock starts
         // disarmed, so no second redraw of 3:47 comes at its second 06.
         WatchCase{"ResumeAtSecond05", 50, 0, {{at_ms(8200), ch(Esc)}, {at_ms(15200), ch('n')}}, {48}},

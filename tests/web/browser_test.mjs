@@ -139,14 +139,16 @@ function colon_change(e) {
   return null;
 }
 
-// The on-times (ms) of the flashes that began from `since` (a wall-clock ms) on.
+// The on-times (ms) of the flashes that began from `since` (a wall-clock ms) on. A hold ends
+// at its onset's own instant (the .500 the colon lights at) plus the hold, however late the
+// lighting frame itself came, so each on-time is counted from that instant.
 function on_times(entries, since) {
   const times = [];
-  let onAt = null;
+  let onsetInstant = null;
   for (const e of entries) {
     const change = colon_change(e);
-    if (change === 'on') onAt = e.t >= since ? e.t : null;
-    else if (change === 'off' && onAt !== null) { times.push(e.t - onAt); onAt = null; }
+    if (change === 'on') onsetInstant = e.t >= since ? Math.floor((e.t - 500) / 1000) * 1000 + 500 : null;
+    else if (change === 'off' && onsetInstant !== null) { times.push(e.t - onsetInstant); onsetInstant = null; }
   }
   return times;
 }

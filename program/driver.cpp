@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "screens/screens.h"
 
@@ -182,6 +183,19 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
         colonLit = records.blinker.solid;
         return next;
     };
+    // A waiting state: polls until the second has the parity it waits for, then takes `found`.
+    // The state to go on in, or nothing when ESC asks to quit.
+    const auto await_second = [&](bool even, ClockStage waiting,
+                                  const auto& found) -> std::optional<ClockStage> {
+        for (;;) {
+            const int second = sample_seconds(screen, records.sample);
+            if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return std::nullopt;
+            if (time_jumped(screen)) return ClockStage::ClockStart;
+            if (is_even_second(second) == even) return found();
+            const ClockStage next = wait_between_polls(waiting);
+            if (next != waiting) return next;
+        }
+    };
     for (;;) {
         switch (stage) {
             case ClockStage::ClockStart:
@@ -205,39 +219,21 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
                 break;
             }
 
-            case ClockStage::AwaitOdd:
-                for (;;) {
-                    const int second = sample_seconds(screen, records.sample);
-                    if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                    if (time_jumped(screen)) {
-                        stage = ClockStage::ClockStart;
-                        break;
-                    }
-                    if (!is_even_second(second)) {
-                        stage = flash(ClockStage::AwaitEven);
-                        break;
-                    }
-                    stage = wait_between_polls(ClockStage::AwaitOdd);
-                    if (stage != ClockStage::AwaitOdd) break;
-                }
+            case ClockStage::AwaitOdd: {
+                const auto next = await_second(false, ClockStage::AwaitOdd,
+                                               [&] { return flash(ClockStage::AwaitEven); });
+                if (!next) return;
+                stage = *next;
                 break;
+            }
 
-            case ClockStage::AwaitEven:
-                for (;;) {
-                    const int second = sample_seconds(screen, records.sample);
-                    if (poll_keys(screen, records.blinker) == KeyResult::QuitRequested) return;
-                    if (time_jumped(screen)) {
-                        stage = ClockStage::ClockStart;
-                        break;
-                    }
-                    if (is_even_second(second)) {
-                        stage = ClockStage::MinuteCheck;
-                        break;
-                    }
-                    stage = wait_between_polls(ClockStage::AwaitEven);
-                    if (stage != ClockStage::AwaitEven) break;
-                }
+            case ClockStage::AwaitEven: {
+                const auto next = await_second(true, ClockStage::AwaitEven,
+                                               [] { return ClockStage::MinuteCheck; });
+                if (!next) return;
+                stage = *next;
                 break;
+            }
 
             case ClockStage::MinuteCheck: {
                 // No key is read here: the check runs once at the start of every even second.

@@ -23,11 +23,15 @@
 #include "platform/headless/headless.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
+#include "support/signal_checks.h"
 #include "platform/terminal/term_render.h"
 #include "platform/terminal/terminal.h"
 
 namespace clx {
 namespace {
+
+using testing::forget_signals;
+using testing::wait_child;
 
 constexpr std::string_view AlternateOn = "\x1b[?1049h";
 constexpr std::string_view AlternateOff = "\x1b[?1049l";
@@ -102,14 +106,6 @@ private:
 };
 
 // Forgets what earlier tests of this process left recorded.
-void forget_signals() {
-    posix::drain_signal_pipe();
-    (void)posix::pending_termination();
-    (void)posix::take_resize();
-    (void)posix::take_stop();
-    (void)posix::take_continue();
-}
-
 // A surface with something on it: a block in the middle.
 std::unique_ptr<Surface> picture() {
     auto s = std::make_unique<Surface>();
@@ -186,17 +182,6 @@ TEST_F(TerminalUnderSignals, AnEndingSignalEndsTheWaitAndAfterTheCloseSignalsCha
     EXPECT_TRUE(pty.as_found());
     EXPECT_EQ(pty.take(), "");
     EXPECT_EQ(posix::pending_termination(), SIGINT);  // recorded, and nobody acts on it
-}
-
-// Waits up to 30 s for a change of the child; false when none came.
-bool wait_child(pid_t pid, int& status, int options) {
-    for (int i = 0; i < 3000; ++i) {
-        const pid_t r = ::waitpid(pid, &status, options | WNOHANG);
-        if (r == pid) return true;
-        if (r < 0) return false;
-        ::usleep(10'000);
-    }
-    return false;
 }
 
 TEST(TerminalStop, AStopFromOutsideGivesTheTerminalBackAsFoundThenTakesItAgain) {

@@ -16,9 +16,13 @@
 
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
+#include "support/signal_checks.h"
 
 namespace clx {
 namespace {
+
+using testing::forget_signals;
+using testing::wait_child;
 
 bool pipe_readable() {
     pollfd p{posix::signal_pipe_fd(), POLLIN, 0};
@@ -29,18 +33,11 @@ class Signals : public ::testing::Test {
 protected:
     void SetUp() override {
         posix::install_signal_handlers(posix::StopSignal::Caught);
-        forget();
+        forget_signals();
     }
     void TearDown() override {
         posix::restore_signal_handlers();
-        forget();
-    }
-    static void forget() {
-        posix::drain_signal_pipe();
-        (void)posix::pending_termination();
-        (void)posix::take_resize();
-        (void)posix::take_stop();
-        (void)posix::take_continue();
+        forget_signals();
     }
 };
 
@@ -184,17 +181,6 @@ TEST_F(Signals, TheStopIsLeftToTheSystemUnlessAskedFor) {
     posix::install_signal_handlers(posix::StopSignal::Caught);  // the terminal, opened later
     ::sigaction(SIGTSTP, nullptr, &now);
     EXPECT_NE(now.sa_handler, SIG_DFL);
-}
-
-// Waits up to 30 s for a change of the child; false when none came.
-bool wait_child(pid_t pid, int& status, int options) {
-    for (int i = 0; i < 3000; ++i) {
-        const pid_t r = ::waitpid(pid, &status, options | WNOHANG);
-        if (r == pid) return true;
-        if (r < 0) return false;
-        ::usleep(10'000);
-    }
-    return false;
 }
 
 TEST_F(Signals, StopProcessStopsUntilContinuedAndKeepsTheStopCaught) {

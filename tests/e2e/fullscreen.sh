@@ -19,21 +19,9 @@ need_tools Xvfb xdotool xwininfo xprop xset
 # The screensaver's state and the pointer's image come from a probe built beside the program.
 probe=$(built_helper x11_probe)
 
-work=$(mktemp -d)
-prog_pid=""
+begin_window_test
 wm_pid=""
-cleanup() {
-    [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    stop_all_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# shellcheck source-path=SCRIPTDIR source=lib/xvfb.bash
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.bash"
-
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export SDL_AUDIODRIVER=dummy
+end_helpers() { [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; }
 
 # Keys go to the window with the input focus; without a window manager that follows the
 # pointer, which a move of the window can leave outside it, so the clock's window takes the

@@ -23,21 +23,9 @@ measure=$(built_helper xwd_box)
 [ -n "$probe" ] || skip "the x11_probe helper is not built (libx11-dev, libxss-dev, libxfixes-dev)"
 [ -n "$measure" ] || skip "the xwd_box tool is not built"
 
-work=$(mktemp -d)
-prog_pid=""
+begin_window_test
 owner_pid=""
-cleanup() {
-    [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null
-    [ -n "$owner_pid" ] && kill "$owner_pid" 2>/dev/null
-    stop_all_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# shellcheck source-path=SCRIPTDIR source=lib/xvfb.bash
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.bash"
-
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export SDL_AUDIODRIVER=dummy
+end_helpers() { [ -n "$owner_pid" ] && kill "$owner_pid" 2>/dev/null; }
 unset XSCREENSAVER_WINDOW
 
 # A window of another program, 800 x 600; its id in $owned, its owner's output in $work/owner.

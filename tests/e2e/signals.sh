@@ -33,18 +33,6 @@ trap cleanup EXIT
 startup=60   # seconds for the start-up drawing of the numerals to reach the title
 step=20      # seconds for any later step
 
-# Runs the command $2... until it succeeds or $1 seconds have passed; 1 when time ran out.
-poll() {
-  local limit=$1 end
-  shift
-  end=$((SECONDS + limit))
-  while :; do
-    "$@" && return 0
-    [ "$SECONDS" -ge "$end" ] && { "$@"; return; }
-    sleep 0.1
-  done
-}
-
 on() { sock=clx-e2e-$$-$1; }   # the tmux server of case $1
 shows() { pane | grep -q -- "$1"; }
 blocks() { [ "$(pane | tr -d '\n -~' | wc -m)" -gt 100 ]; }

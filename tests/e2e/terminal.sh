@@ -44,18 +44,6 @@ start_case() {
 
 pane_line() { pane | sed -n "$(($1 + 1))p"; }
 
-# Runs the command $2... until it succeeds or $1 seconds have passed; 1 when time ran out.
-poll() {
-  local limit=$1 end
-  shift
-  end=$((SECONDS + limit))
-  while :; do
-    "$@" && return 0
-    [ "$SECONDS" -ge "$end" ] && { "$@"; return; }   # one last look after the deadline
-    sleep 0.1
-  done
-}
-
 # True when pane row $1 (0-based) holds text $3 from column $2 (0-based).
 has_text() {
   local line

@@ -21,32 +21,8 @@ need_tools Xvfb xdotool xwd
 measure=$(built_helper xwd_box)
 [ -n "$measure" ] || skip "the xwd_box tool is not built"
 
-work=$(mktemp -d)
-xvfb_pid=""
-prog_pid=""
-cleanup() {
-    [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The system's graphics and D-Bus libraries keep some allocations past SDL_Quit; in a
-# sanitizer build that would turn every clean exit into a leak report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export SDL_AUDIODRIVER=dummy
-
-# ---- the X server, on a display number it picks itself ----
-Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || skip "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-    sleep 0.1
-done
-[ -s "$work/display" ] || skip "Xvfb gave no display number"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY
+begin_window_test
+start_xvfb 1600 1000
 
 # ---- helpers ----
 # Prints "W H X0 Y0 X1 Y1" (or "W H none") for the window as it is shown now.
@@ -154,19 +130,6 @@ start_program() {
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 }
 
-# Waits up to $1 seconds for the program to end; sets $status.
-wait_exit() {
-    local i
-    for ((i = 0; i < $1 * 10; i++)); do
-        kill -0 "$prog_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$prog_pid" 2>/dev/null && fail "the program did not end within $1 s"
-    wait "$prog_pid"
-    status=$?
-    prog_pid=""
-}
-
 # ---- run 1: the whole dialogue ----
 start_program
 # The build of the numerals takes about two seconds, then the title screen waits for a key.
@@ -202,7 +165,8 @@ echo "clock again after n: $last"
 
 # ESC and y in one burst, as a fast typist gives them: the quit prompt reads its answer.
 send --delay 0 Escape y
-wait_exit 10
+wait_exit "$prog_pid" 100
+prog_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status after ESC, y"
 echo "ended with status 0 after ESC and y in one burst"
 
@@ -210,7 +174,8 @@ echo "ended with status 0 after ESC and y in one burst"
 start_program
 wait_for title_shown 300
 kill -TERM "$prog_pid"
-wait_exit 5
+wait_exit "$prog_pid" 50
+prog_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 echo "ended with status 0 after SIGTERM"
 
@@ -236,7 +201,8 @@ if [ -x "$demo" ]; then
         End Down Next Insert Delete KP_Home alt+Return alt+Return
     xdotool type --delay 20 '~ü€'
     send Escape
-    wait_exit 10
+    wait_exit "$prog_pid" 100
+    prog_pid=""
     [ "$status" -eq 0 ] || fail "window_demo ended with status $status"
     want="key 97
 key 65

@@ -17,19 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/window_test.bash"
 need_window_program
 need_tools Xvfb xdotool xwininfo
 
-work=$(mktemp -d)
-prog_pid=""
-cleanup() {
-    [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null
-    stop_all_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# shellcheck source-path=SCRIPTDIR source=lib/xvfb.bash
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.bash"
-
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export SDL_AUDIODRIVER=dummy
+begin_window_test
 
 # Starts the program with arguments $@, lets its clock start, and waits a moment in it.
 start_clock() {

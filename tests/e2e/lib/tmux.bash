@@ -1,4 +1,5 @@
-# The tmux pieces of the end-to-end scripts that drive the terminal program in a pane.
+# The tmux pieces of the end-to-end scripts that drive the terminal program in a pane, and the
+# polling wait they share.
 # Source it after setting bin (the program) and work (a scratch directory); call
 # kill_tmux_servers from the script's cleanup. Each case runs in a tmux server of its own,
 # whose socket name is in sock while the case runs.
@@ -75,4 +76,16 @@ check_terminal_restored() {
   [ "$(alternate_on)" = 0 ] || fail "$name: the terminal is still on the alternate screen"
   grep -qE '(^| )icanon( |$)' <<<"$shown" || fail "$name: the terminal was left out of line mode"
   grep -qE '(^| )echo( |$)' <<<"$shown" || fail "$name: the terminal was left without echo"
+}
+
+# Runs the command $2... until it succeeds or $1 seconds have passed; 1 when time ran out.
+poll() {
+  local limit=$1 end
+  shift
+  end=$((SECONDS + limit))
+  while :; do
+    "$@" && return 0
+    [ "$SECONDS" -ge "$end" ] && { "$@"; return; }   # one last look after the deadline
+    sleep 0.1
+  done
 }

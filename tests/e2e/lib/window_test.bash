@@ -1,6 +1,10 @@
 # The start that every window test shares: how it skips and fails, the tools it needs, the
-# program's window backend, and the helpers built beside the program.
+# program's window backend, the helpers built beside the program, the X pieces (xvfb.bash), and
+# the scratch folder with the end that clears it all up.
 # Source it after setting prog; failures show the tail of $work/out and $work/err.
+
+# shellcheck source-path=SCRIPTDIR source-path=SCRIPTDIR/lib source=xvfb.bash
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.bash"
 
 skip() {
     echo "SKIP: $*"
@@ -42,4 +46,24 @@ built_helper() {
     for dir in "${CLX_BINARY_DIR:-}" "$(dirname "$prog")"; do
         [ -n "$dir" ] && [ -x "$dir/$1" ] && { echo "$dir/$1"; return; }
     done
+}
+
+# Makes the scratch folder $work and sets the environment the program runs in; at exit the
+# program ($prog_pid), what the script's own end_helpers ends (when it defines one), every X
+# server started and the folder are gone.
+begin_window_test() {
+    work=$(mktemp -d)
+    prog_pid=""
+    trap end_window_test EXIT
+    # The system's graphics and D-Bus libraries keep some allocations past SDL_Quit; in a
+    # sanitizer build that would turn every clean exit into a leak report.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    export SDL_AUDIODRIVER=dummy
+}
+
+end_window_test() {
+    [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null
+    if declare -F end_helpers >/dev/null; then end_helpers; fi
+    stop_all_xvfb
+    rm -rf "$work"
 }

@@ -1,6 +1,6 @@
 # The X pieces of the end-to-end scripts that drive the window: virtual X servers, the program's
-# window and its geometry, screenshots. Source it after setting prog (the program) and work (a
-# scratch directory), and define skip and fail; call stop_all_xvfb from the script's cleanup.
+# window and its geometry, screenshots. window_test.bash sources it; the functions use prog (the
+# program), work (the scratch folder), skip and fail, and its end calls stop_all_xvfb.
 
 xvfb_pids=()
 xvfb_pid=

@@ -227,26 +227,23 @@ class Terminal:
         self.tmux("kill-server")
 
 
-class Window:
-    name = "window"
-    build_seconds = 4.0
+class XScreen:
+    """A program's window on a private Xvfb of width x height; focus and keys by xdotool."""
 
-    def __init__(self, binary, extra, work):
-        self.xvfb = None
-        self.proc = None
+    def __init__(self, argv, work, name, width, height):
+        self.xvfb = self.proc = None
         self.xlog = self.err = None
         try:
-            self.start(binary, extra, work)
+            self.start(argv, work, name, width, height)
         except BaseException:
             self.cleanup()
             raise
 
-    def start(self, binary, extra, work):
+    def start(self, argv, work, name, width, height):
         rfd, wfd = os.pipe()
-        self.xlog = open(os.path.join(work, "xvfb.log"), "wb")
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-            pass_fds=(wfd,), stdout=self.xlog, stderr=self.xlog)
+        self.xlog = open(os.path.join(work, name + ".xvfb.log"), "wb")
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{width}x{height}x24",
+                                      "-nolisten", "tcp"], pass_fds=(wfd,), stdout=self.xlog, stderr=self.xlog)
         os.close(wfd)
         number = b""
         deadline = time.monotonic() + 20
@@ -260,26 +257,21 @@ class Window:
             raise MeasureError("Xvfb gave no display number")
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.err = open(os.path.join(work, "window.err"), "wb")
-        self.proc = subprocess.Popen([binary, "--window", *extra], env=self.env, cwd=work,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.err)
+        self.err = open(os.path.join(work, name + ".err"), "wb")
+        self.proc = subprocess.Popen(argv, env=self.env, cwd=work, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.err)
         self.pid = self.proc.pid
         r = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--name", "^Chronoluminax$"],
                            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        wids = r.stdout.split()
-        if not wids:
+        if not r.stdout.split():
             raise MeasureError("no window titled Chronoluminax appeared")
-        self.wid = wids[0]
+        self.wid = r.stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
 
     def send(self, key):
         subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
-
-    def stop(self):
-        return stop_child(self.proc, self)
 
     def cleanup(self):
         for p in (self.proc, self.xvfb):
@@ -293,6 +285,17 @@ class Window:
         for f in (self.xlog, self.err):
             if f is not None:
                 f.close()
+
+
+class Window(XScreen):
+    name = "window"
+    build_seconds = 4.0
+
+    def __init__(self, binary, extra, work):
+        super().__init__([binary, "--window", *extra], work, "window", 1600, 1000)
+
+    def stop(self):
+        return stop_child(self.proc, self)
 
 
 def utf8_locale():
@@ -834,57 +837,6 @@ class Pipe:
         self.err.close()
 
 
-class XScreen:
-    """A program's window on a private Xvfb of width x height; focus and keys by xdotool."""
-
-    def __init__(self, argv, work, name, width, height):
-        self.xvfb = self.proc = None
-        rfd, wfd = os.pipe()
-        self.xlog = open(os.path.join(work, name + ".xvfb.log"), "wb")
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{width}x{height}x24",
-                                      "-nolisten", "tcp"], pass_fds=(wfd,), stdout=self.xlog, stderr=self.xlog)
-        os.close(wfd)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(rfd, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(rfd)
-        if not number.strip():
-            raise MeasureError("Xvfb gave no display number")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.err = open(os.path.join(work, name + ".err"), "wb")
-        self.proc = subprocess.Popen(argv, env=self.env, cwd=work, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.err)
-        self.pid = self.proc.pid
-        r = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--name", "^Chronoluminax$"],
-                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        if not r.stdout.split():
-            raise MeasureError("no window titled Chronoluminax appeared")
-        self.wid = r.stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], env=self.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
-
-    def send(self, key):
-        subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
-
-    def cleanup(self):
-        for p in (self.proc, self.xvfb):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        self.xlog.close()
-        self.err.close()
-
-
 def strace_argv(log, calls):
     """strace in front of a program: only `calls` stop it (seccomp), each with its time."""
     return ["strace", "-f", "-ttt", "-xx", "-s", "1000000", "--seccomp-bpf", "-e", f"trace={calls}", "-o", log]
@@ -1219,38 +1171,37 @@ def floor_main(args):
         late_c = strace_calls(os.path.join(work, "term-late.strace"))
         late_f = strace_calls(os.path.join(work, "floor-late.strace"))
         to_pty = lambda name, fd: name == "write" and fd == 1
+
+        # A row of edge lateness, the clock's (c) against the floor's (f), in ms; with the goal
+        # where `goal` says it holds.
+        def add_lateness(what, c, f, goal):
+            if not c or not f:
+                add(what, "no edges", "", "", "", False)
+                return
+            over = sum(1 for v in c if v > 2.0)
+            add(f"{what} ({len(c)} edges)",
+                f"p50 {percentile(c, 50):.2f}, p99 {percentile(c, 99):.2f}, max {max(c):.2f} ms; {over} over 2 ms",
+                f"p50 {percentile(f, 50):.2f}, p99 {percentile(f, 99):.2f}, max {max(f):.2f} ms",
+                f"p99 +{percentile(c, 99) - percentile(f, 99):.2f} ms",
+                f"p99 <= {GOAL_LATE_P99_MS:g} ms" if goal else "",
+                percentile(c, 99) <= GOAL_LATE_P99_MS if goal else None)
+
         for phase, _ in phases:
             for aim in ("off", "on"):
-                c = edge_lateness(late_c, to_pty, spans[phase], aim)
-                f = edge_lateness(late_f, to_pty, spans[phase], aim)
-                if not c or not f:
-                    add(f"colon {aim} edge lateness, terminal, {phase}", "no edges", "", "", "", False)
-                    continue
-                over = sum(1 for v in c if v > 2.0)
-                add(f"colon {aim} edge lateness, terminal 100x40, {phase} ({len(c)} edges)",
-                    f"p50 {percentile(c, 50):.2f}, p99 {percentile(c, 99):.2f}, max {max(c):.2f} ms; {over} over 2 ms",
-                    f"p50 {percentile(f, 50):.2f}, p99 {percentile(f, 99):.2f}, max {max(f):.2f} ms",
-                    f"p99 +{percentile(c, 99) - percentile(f, 99):.2f} ms",
-                    f"p99 <= {GOAL_LATE_P99_MS:g} ms" if phase == "idle" and aim == "off" else "",
-                    percentile(c, 99) <= GOAL_LATE_P99_MS if phase == "idle" and aim == "off" else None)
+                add_lateness(f"colon {aim} edge lateness, terminal 100x40, {phase}",
+                             edge_lateness(late_c, to_pty, spans[phase], aim),
+                             edge_lateness(late_f, to_pty, spans[phase], aim),
+                             phase == "idle" and aim == "off")
         if with_window:
             # The traced windows' edges: their requests to the X server, against the same floor.
             to_x = lambda name, fd: name in ("writev", "sendmsg")
             for w, h in WINDOW_SIZES:
                 calls = strace_calls(os.path.join(work, f"window-x-{w}x{h}.strace"))
                 for phase, _ in phases:
-                    c = edge_lateness(calls, to_x, spans[phase], "off")
-                    f = edge_lateness(late_f, to_pty, spans[phase], "off")
-                    if not c or not f:
-                        add(f"colon off edge lateness, window {w}x{h}, {phase}", "no edges", "", "", "", False)
-                        continue
-                    over = sum(1 for v in c if v > 2.0)
-                    add(f"colon off edge lateness, window {w}x{h}, {phase} ({len(c)} edges)",
-                        f"p50 {percentile(c, 50):.2f}, p99 {percentile(c, 99):.2f}, max {max(c):.2f} ms; {over} over 2 ms",
-                        f"p50 {percentile(f, 50):.2f}, p99 {percentile(f, 99):.2f}, max {max(f):.2f} ms",
-                        f"p99 +{percentile(c, 99) - percentile(f, 99):.2f} ms",
-                        f"p99 <= {GOAL_LATE_P99_MS:g} ms" if phase == "idle" else "",
-                        percentile(c, 99) <= GOAL_LATE_P99_MS if phase == "idle" else None)
+                    add_lateness(f"colon off edge lateness, window {w}x{h}, {phase}",
+                                 edge_lateness(calls, to_x, spans[phase], "off"),
+                                 edge_lateness(late_f, to_pty, spans[phase], "off"),
+                                 phase == "idle")
         # ---- memory, each program alone: a page shared with another instance counts half ----
         for r in run.values():
             try:

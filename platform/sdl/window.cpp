@@ -242,15 +242,18 @@ public:
     }
 
     void present(const Surface& surface) override {
+        // Only the part of the surface written since the last frame shown can differ from it.
+        written_.add(surface.touched);
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
-        if (!havePicture_ || surface.pixels != shown_) {
+        if (!havePicture_ || !changed_rect(shown_.data(), surface.pixels.data(), written_).empty()) {
             shown_ = surface.pixels;
             havePicture_ = true;
             upload();
             dirty_ = true;
         }
+        written_ = SurfaceRect{};
         if (dirty_) redraw();
     }
 
@@ -479,13 +482,24 @@ private:
 
     void present_direct(const std::array<std::uint8_t, ScreenWidth * ScreenHeight>& pixels) {
         if (havePicture_ && !dirty_) {
-            const ChangedRects changed = changed_rects(shown_.data(), pixels.data());
+            const ChangedRects changed = changed_rects(shown_.data(), pixels.data(), written_);
+            written_ = SurfaceRect{};
             if (changed.count == 0) return;
-            shown_ = pixels;
+            // Everything that differs lies in these rectangles: copying them makes the picture
+            // shown the surface.
+            for (int i = 0; i < changed.count; ++i) {
+                const SurfaceRect& r = changed.rects[static_cast<std::size_t>(i)];
+                for (int y = r.y0; y <= r.y1; ++y) {
+                    const std::size_t at = static_cast<std::size_t>(y * ScreenWidth + r.x0);
+                    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(at), r.x1 - r.x0 + 1,
+                                shown_.begin() + static_cast<std::ptrdiff_t>(at));
+                }
+            }
             if (draw_changed(changed)) return;
         } else {
             shown_ = pixels;
             havePicture_ = true;
+            written_ = SurfaceRect{};
         }
         redraw();
     }
@@ -864,6 +878,7 @@ private:
     std::vector<std::uint32_t> argb_;
     std::array<std::uint8_t, ScreenWidth * ScreenHeight> shown_{};
     bool havePicture_ = false;
+    SurfaceRect written_;  // the part of the surface written since shown_ was brought up to date
     bool dirty_ = false;
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;

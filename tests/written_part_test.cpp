@@ -11,6 +11,7 @@
 #include "clock/clock.h"
 #include "frame/draw.h"
 #include "frame/screen.h"
+#include "platform/window/picture.h"
 #include "support/null_platform.h"
 
 namespace clx {
@@ -115,6 +116,31 @@ TEST(WrittenPart, TheRecordGathersEverythingWrittenBetweenTwoPresents) {
     EXPECT_TRUE(screen.surface.touched.empty());
     // A surface made afresh has been written all over, as far as anyone showing it can tell.
     EXPECT_EQ(Surface{}.touched, SurfaceRect::whole());
+}
+
+TEST(WrittenPart, AWindowTakesTheChangesOfThePartWrittenAndNothingElse) {
+    testing::TestScreen t;
+    Screen& screen = t.screen;
+    WindowPicture picture;
+    ASSERT_EQ(picture.take(screen.surface.pixels), RedrawStep::Whole);
+    picture.draw_whole(OutputImage{nullptr, 0, 640, 480, 1}, [](Rgb) { return 0u; });
+    const struct {
+        const char* name;
+        std::function<void(Screen&)> write;
+        RedrawStep step;
+    } frames[] = {
+        {"the colon drawn", [](Screen& s) { draw_colon(s, 319); }, RedrawStep::Changed},
+        {"nothing written", [](Screen&) {}, RedrawStep::Nothing},
+        {"the colon drawn again (no change)", [](Screen& s) { draw_colon(s, 319); }, RedrawStep::Nothing},
+        {"the colon erased", [](Screen& s) { erase_colon(s, 319); }, RedrawStep::Changed},
+        {"a box far from the colon", [](Screen& s) { fill_box(s, 0, 0, 3, 3, 1); }, RedrawStep::Changed},
+    };
+    for (const auto& f : frames) {
+        f.write(screen);
+        EXPECT_EQ(picture.take(screen.surface.pixels, screen.surface.touched), f.step) << f.name;
+        EXPECT_TRUE(picture.shown() == screen.surface.pixels) << f.name << ": the picture kept is not the surface";
+        present_screen(screen);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/end_reasons.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
@@ -242,7 +243,7 @@ void TerminalPlatform::close() {
 
 void TerminalPlatform::terminal_closed() {
     closed_ = true;
-    throw EndRequest{"terminal closed"};
+    throw EndRequest{end_reasons::TerminalClosed};
 }
 
 void TerminalPlatform::write_frame(std::string_view bytes) {
@@ -258,7 +259,7 @@ void TerminalPlatform::write_frame(std::string_view bytes) {
             // A terminal set non-blocking by someone else: wait until it takes more.
             pollfd p{options_.outputFd, POLLOUT, 0};
             const int r = ::poll(&p, 1, 1000);
-            if (posix::pending_termination() != 0) throw EndRequest{"interrupted"};
+            if (const int sig = posix::pending_termination(); sig != 0) throw EndRequest{end_reasons::of_signal(sig)};
             if (r < 0 && errno != EINTR) terminal_closed();
             if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) terminal_closed();
             continue;
@@ -292,7 +293,7 @@ void TerminalPlatform::present(const Surface& surface) {
 bool TerminalPlatform::service_signals() {
     posix::drain_signal_pipe();
     if (const int sig = posix::pending_termination(); sig != 0) {
-        throw EndRequest{sig == SIGHUP ? "hangup" : sig == SIGINT ? "interrupted" : "terminated"};
+        throw EndRequest{end_reasons::of_signal(sig)};
     }
     if (!rawSet_ || closed_) return false;
     bool takenAgain = false;
@@ -361,7 +362,7 @@ bool TerminalPlatform::resume() {
 
 void TerminalPlatform::read_input() {
     if (typeAhead_ == nullptr || !rawSet_ || away_) return;
-    if (closed_) throw EndRequest{"terminal closed"};
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     // Only where a wait found the keyboard readable: between waits nothing is asked of it, and
     // what comes then wakes the next wait at once.
     std::array<std::uint8_t, ReadChunk> bytes{};
@@ -409,7 +410,7 @@ std::int64_t TerminalPlatform::wake_instant(std::int64_t deadlineNs) const {
 }
 
 void TerminalPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
-    if (closed_) throw EndRequest{"terminal closed"};
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     const std::array<int, 1> input = {options_.inputFd};
     for (;;) {
         // A continue after a stop is taken as a setting of the clock: the wait is over.
@@ -444,13 +445,13 @@ void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
 }
 
 void TerminalPlatform::pause_for(std::int64_t nanoseconds) {
-    if (closed_) throw EndRequest{"terminal closed"};
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     if (nanoseconds <= 0) return;
     wait_monotonic(posix::monotonic_ns() + nanoseconds);
 }
 
 void TerminalPlatform::pace_frame() {
-    if (closed_) throw EndRequest{"terminal closed"};
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     // Frames keep to a 60 Hz schedule, so that the time spent drawing one is not added on top.
     const std::int64_t now = posix::monotonic_ns();
     if (nextFrameNs_ < now - 4 * FrameNs) nextFrameNs_ = now;

@@ -41,20 +41,20 @@ constexpr std::string_view EnterAlternate =
 constexpr std::string_view LeaveAlternate =
     "\x1b[?2026l"   // end any update left open
     "\x1b[0m"
-    "\x1b[H\x1b[2J" // the cursor home, the screen cleared
+    "\x1b[1;1H\x1b[2J" // the cursor home, the screen cleared
     "\x1b[?7h"
     "\x1b[?2004l"
     "\x1b[?25h"
     "\x1b[?1049l";
 constexpr std::string_view EnterMain =
-    "\x1b[H\x1b[2J"
+    "\x1b[1;1H\x1b[2J"
     "\x1b[?25l"
     "\x1b[?2004h"
     "\x1b[?7l";
 constexpr std::string_view LeaveMain =
     "\x1b[?2026l"
     "\x1b[0m"
-    "\x1b[H\x1b[2J"
+    "\x1b[1;1H\x1b[2J"
     "\x1b[?7h"
     "\x1b[?2004l"
     "\x1b[?25h";

@@ -103,7 +103,21 @@ std::string_view usage_text() {
     static const std::string text = [] {
         std::string t(Usage);
         constexpr std::string_view Slot = "{colours}";
-        t.replace(t.find(Slot), Slot.size(), colour_choices(true));
+        const std::size_t at = t.find(Slot);
+        const std::size_t lineStart = t.rfind('\n', at) + 1;
+        // The line of the slot, filled and wrapped at the width of the usage (under 80
+        // columns), the lines after the first indented as the option's text is.
+        const std::string indent(22, ' ');
+        std::string filled = t.substr(lineStart, at - lineStart) + colour_choices(true);
+        std::string wrapped;
+        while (filled.size() >= 80) {
+            std::size_t cut = filled.rfind(' ', 79);
+            if (cut == std::string::npos || cut <= indent.size()) break;
+            wrapped += filled.substr(0, cut) + "\n";
+            filled = indent + filled.substr(cut + 1);
+        }
+        wrapped += filled;
+        t.replace(lineStart, at + Slot.size() - lineStart, wrapped);
         return t;
     }();
     return text;

@@ -170,6 +170,7 @@ Chosen choose_platform(const Options& options) {
             t.blocks = profile.blocks;
             t.colour = options.colour;
             t.colours = profile.colours;
+            t.alternateScreen = profile.alternateScreen;
             return {make_terminal_platform(t), {}};
         }
         case Backend::Headless: return {make_headless_platform(), {}};

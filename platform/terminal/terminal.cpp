@@ -29,18 +29,39 @@ namespace clx {
 
 namespace {
 
-constexpr std::string_view EnterDisplay =
+// The display's modes, taken at the start and given back at the end. A terminal with an
+// alternate screen shows its main screen again as it was; on one without (the Linux console)
+// the clock clears the screen at its start and at its end, so that the shell's next line
+// starts at the top-left. The clear comes before leaving the alternate screen too: a terminal
+// that ignores the request (GNU screen without altscreen) is then left the same way.
+constexpr std::string_view EnterAlternate =
     "\x1b[?1049h"   // the alternate screen
     "\x1b[?25l"     // no cursor
     "\x1b[?2004h"   // pastes bracketed, so that they can be ignored
     "\x1b[?7l";     // no wrap at the right margin
-constexpr std::string_view LeaveDisplay =
+constexpr std::string_view LeaveAlternate =
     "\x1b[?2026l"   // end any update left open
     "\x1b[0m"
+    "\x1b[1;1H\x1b[2J" // the cursor home, the screen cleared
     "\x1b[?7h"
     "\x1b[?2004l"
     "\x1b[?25h"
     "\x1b[?1049l";
+constexpr std::string_view EnterMain =
+    "\x1b[1;1H\x1b[2J"
+    "\x1b[?25l"
+    "\x1b[?2004h"
+    "\x1b[?7l";
+constexpr std::string_view LeaveMain =
+    "\x1b[?2026l"
+    "\x1b[0m"
+    "\x1b[1;1H\x1b[2J"
+    "\x1b[?7h"
+    "\x1b[?2004l"
+    "\x1b[?25h";
+
+std::string_view enter_display(bool alternate) { return alternate ? EnterAlternate : EnterMain; }
+std::string_view leave_display(bool alternate) { return alternate ? LeaveAlternate : LeaveMain; }
 
 // Bytes read from the terminal in one pump at most, so that a flood cannot hold the clock.
 constexpr std::size_t ReadChunk = 256;
@@ -52,6 +73,7 @@ struct RawTerminal {
     volatile std::sig_atomic_t active = 0;
     int inputFd = -1;
     int outputFd = -1;
+    volatile std::sig_atomic_t alternate = 1;
     termios saved{};
 };
 RawTerminal rawTerminal;
@@ -168,6 +190,7 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
         }
         rawTerminal.inputFd = options_.inputFd;
         rawTerminal.outputFd = options_.outputFd;
+        rawTerminal.alternate = options_.alternateScreen ? 1 : 0;
         rawTerminal.saved = saved_;
         register_last_resort();
 
@@ -193,7 +216,7 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
         rawSet_ = true;
 
         displaySet_ = true;
-        write_frame(EnterDisplay);
+        write_frame(enter_display(options_.alternateScreen));
         take_size();
     } catch (...) {
         close();
@@ -206,7 +229,7 @@ void TerminalPlatform::close() {
     // handlers stay: a signal while the run ends must not end the process in its place.
     if (displaySet_) {
         displaySet_ = false;
-        if (!closed_ && !away_) write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
+        if (!closed_ && !away_) write_all_ignoring_errors(options_.outputFd, leave_display(options_.alternateScreen));
     }
     if (rawSet_) {
         rawSet_ = false;
@@ -260,6 +283,7 @@ void TerminalPlatform::take_size() {
 }
 
 void TerminalPlatform::present(const Surface& surface) {
+    renderer_.note(surface.touched);  // kept until a frame is rendered, whichever way this returns
     if (!displaySet_ || closed_) return;
     lastSurface_ = &surface;
     if (away_) return;  // drawn in full when the terminal is taken again
@@ -294,7 +318,7 @@ void TerminalPlatform::give_back() {
     if (away_) return;
     away_ = true;
     rawTerminal.active = 0;
-    write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
+    write_all_ignoring_errors(options_.outputFd, leave_display(options_.alternateScreen));
     // As at the end of the run, keys typed at the clock stay with the clock.
     ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
 }
@@ -328,7 +352,7 @@ bool TerminalPlatform::resume() {
     away_ = false;
     input_ = Input::Unknown;
     decoder_.reset();  // a sequence cut by the stop is not finished by what comes now
-    write_frame(EnterDisplay);
+    write_frame(enter_display(options_.alternateScreen));
     take_size();  // the size may have changed meanwhile; the next frame is drawn in full
     (void)posix::take_resize();
     if (lastSurface_ != nullptr) write_frame(renderer_.render(*lastSurface_));
@@ -441,7 +465,7 @@ std::unique_ptr<Platform> make_terminal_platform(const TerminalOptions& options)
 void restore_terminal_now() noexcept {
     if (rawTerminal.active == 0) return;
     rawTerminal.active = 0;
-    write_all_ignoring_errors(rawTerminal.outputFd, LeaveDisplay);
+    write_all_ignoring_errors(rawTerminal.outputFd, leave_display(rawTerminal.alternate != 0));
     ::tcsetattr(rawTerminal.inputFd, TCSANOW, &rawTerminal.saved);
 }
 

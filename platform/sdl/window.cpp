@@ -58,6 +58,7 @@
 #include "platform/window/keys.h"
 #include "platform/window/picture.h"
 #include "platform/window/window_policy.h"
+#include "platform/sdl/x11_icon.h"
 #include "platform/sdl/x11_present.h"
 #include "platform/sdl/x11_watch.h"
 
@@ -401,15 +402,22 @@ private:
         return 0;
     }
 
+    // SDL sets one size (the main one, or the largest below it); on X11 every size follows.
     void set_icon() {
-        const int n = options_.iconSize;
-        if (n <= 0 || options_.iconArgb.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return;
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(options_.iconArgb.data(), n, n, 32, n * 4,
+        WindowIcon* main = nullptr;
+        for (WindowIcon& icon : options_.icons) {
+            const auto pixels = static_cast<std::size_t>(icon.size) * static_cast<std::size_t>(icon.size);
+            if (icon.size > 0 && icon.argb.size() == pixels && icon.size <= WindowIconMainSize) main = &icon;
+        }
+        if (main == nullptr) return;
+        const int n = main->size;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(main->argb.data(), n, n, 32, n * 4,
                                                                SDL_PIXELFORMAT_ARGB8888);
         // Without an icon the window is still a window.
         if (icon == nullptr) return;
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
+        (void)x11::set_window_icons(window_, options_.icons);
     }
 
     // The fallback rules of the top of this file, in their order.

@@ -227,10 +227,13 @@ public:
     }
 
     void present(const Surface& surface) override {
+        // Only the part of the surface written since the last picture taken can differ from it.
+        written_.add(surface.touched);
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
-        if (picture_.replace(surface.pixels)) {
+        const bool changed = picture_.replace(surface.pixels, std::exchange(written_, SurfaceRect{}));
+        if (changed) {
             upload();
             picture_.invalidate();
         }
@@ -465,7 +468,7 @@ private:
     // ---- drawing into the window's own image ----
 
     void present_direct(const SurfacePixels& pixels) {
-        switch (picture_.take(pixels)) {
+        switch (picture_.take(pixels, std::exchange(written_, SurfaceRect{}))) {
             case RedrawStep::Nothing: return;
             case RedrawStep::Changed:
                 if (draw_changed()) return;
@@ -810,6 +813,7 @@ private:
     int maxTextureWidth_ = 0;
     int maxTextureHeight_ = 0;
     std::vector<std::uint32_t> argb_;
+    SurfaceRect written_;  // the part of the surface written since the last picture taken
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told

@@ -283,6 +283,7 @@ void TerminalPlatform::take_size() {
 }
 
 void TerminalPlatform::present(const Surface& surface) {
+    renderer_.note(surface.touched);  // kept until a frame is rendered, whichever way this returns
     if (!displaySet_ || closed_) return;
     lastSurface_ = &surface;
     if (away_) return;  // drawn in full when the terminal is taken again

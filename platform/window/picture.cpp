@@ -1,23 +1,48 @@
 #include "platform/window/picture.h"
 
+#include <algorithm>
+
 namespace clx {
 
-RedrawStep WindowPicture::take(const SurfacePixels& pixels) {
+namespace {
+// Everything that differs lies in `rects`: copying them makes `shown` the new picture.
+void copy_rects(SurfacePixels& shown, const SurfacePixels& pixels, const ChangedRects& changed) {
+    for (int i = 0; i < changed.count; ++i) {
+        const SurfaceRect& r = changed.rects[static_cast<std::size_t>(i)];
+        for (int y = r.y0; y <= r.y1; ++y) {
+            const auto at = static_cast<std::ptrdiff_t>(y * ScreenWidth + r.x0);
+            std::copy_n(pixels.begin() + at, r.x1 - r.x0 + 1, shown.begin() + at);
+        }
+    }
+}
+}  // namespace
+
+RedrawStep WindowPicture::take(const SurfacePixels& pixels, const SurfaceRect& written) {
     if (havePicture_ && !dirty_) {
-        changed_ = changed_rects(shown_.data(), pixels.data());
+        changed_ = changed_rects(shown_.data(), pixels.data(), written);
         if (changed_.count == 0) return RedrawStep::Nothing;
-        shown_ = pixels;
+        copy_rects(shown_, pixels, changed_);
         return RedrawStep::Changed;
     }
-    shown_ = pixels;
+    if (havePicture_) {
+        // Drawn whole, but only the part written can have changed.
+        copy_rects(shown_, pixels, changed_rects(shown_.data(), pixels.data(), written));
+    } else {
+        shown_ = pixels;
+    }
     havePicture_ = true;
     return RedrawStep::Whole;
 }
 
-bool WindowPicture::replace(const SurfacePixels& pixels) {
-    if (havePicture_ && pixels == shown_) return false;
-    shown_ = pixels;
-    havePicture_ = true;
+bool WindowPicture::replace(const SurfacePixels& pixels, const SurfaceRect& written) {
+    if (!havePicture_) {
+        shown_ = pixels;
+        havePicture_ = true;
+        return true;
+    }
+    const ChangedRects changed = changed_rects(shown_.data(), pixels.data(), written);
+    if (changed.count == 0) return false;
+    copy_rects(shown_, pixels, changed);
     return true;
 }
 

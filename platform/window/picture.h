@@ -63,11 +63,13 @@ public:
         dirty_ = true;
     }
 
-    // Takes `pixels` as the picture to show and says what must be drawn of it.
-    RedrawStep take(const SurfacePixels& pixels);
+    // Takes `pixels` as the picture to show and says what must be drawn of it. `written` is
+    // the part of the surface written since the last picture taken (Surface::touched, gathered
+    // over the frames between): only it is compared, and only its changes are copied.
+    RedrawStep take(const SurfacePixels& pixels, const SurfaceRect& written = SurfaceRect::whole());
     // Takes `pixels` as the picture to show; true when it differs from the one on show (or
     // none was). For a backend that uploads the whole surface on a change.
-    bool replace(const SurfacePixels& pixels);
+    bool replace(const SurfacePixels& pixels, const SurfaceRect& written = SurfaceRect::whole());
     [[nodiscard]] const SurfacePixels& shown() const { return shown_; }
 
     // True when `image` has the size and format of the last whole drawing, so that a change can

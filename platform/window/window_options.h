@@ -33,6 +33,9 @@ struct WindowOptions {
     // window of our own; 0: none. Its keys and pointer are left to its owner, the clock starts
     // without waiting at the title screen, and the run ends when that window is destroyed.
     std::uint64_t foreignWindow = 0;
+    // The picture a little smaller than the window, moved a little every minute
+    // (platform/window/drift.h), as it always is in a screensaver's window.
+    bool drift = false;
 };
 
 // True when the environment names a desktop display to open a window on: DISPLAY or

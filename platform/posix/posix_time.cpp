@@ -12,15 +12,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "frame/timing.h"
 #include "platform/posix/signals.h"
 
 namespace clx::posix {
 
 namespace {
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 // Without a timer that reports a change of the clock, even a deadline far away is looked at
-// again after this long, so that such a change is seen within a second.
-constexpr std::int64_t WaitCap = NanosPerSecond;
+// again after WaitCap (frame/timing.h), so that such a change is seen within a second.
 // The system's zone file is looked at again at most this often: a change of zone (rare, by
 // the administrator) then shows at the first minute update after it, at most a minute later.
 constexpr std::int64_t ZoneCheckInterval = 60 * NanosPerSecond;

@@ -17,6 +17,7 @@
 #include "program/driver.h"
 #include "frame/fatal.h"
 #include "app/cli.h"
+#include "app/debug_line.h"
 #include "app/icon.h"
 #include "platform/headless/headless.h"
 #include "app/recorder.h"
@@ -209,6 +210,7 @@ int run(const Options& options) {
             return StatusFailure;
         }
     }
+    if (debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG"))) platform = with_debug_line(std::move(platform), std::cerr);
     ClosePlatform guard{platform.get()};
     try {
         run_program(*platform, options.settings);

@@ -265,6 +265,31 @@ public:
 
     bool take_time_jump() override { return std::exchange(timeJumped_, false); }
 
+    std::string choices() const override {
+        if (window_ == nullptr) return {};
+        const char* video = SDL_GetCurrentVideoDriver();
+        std::string route;
+        std::string colours;
+        switch (route_) {
+            case Route::X11Image: route = "x11-image"; break;
+            case Route::WindowImage: route = "window-image"; break;
+            case Route::Renderer: route = "renderer:" + rendererName_; break;
+        }
+        if (route_ == Route::Renderer) {
+            colours = SDL_GetPixelFormatName(SDL_PIXELFORMAT_ARGB8888);
+        } else {
+            const SDL_Surface* image = SDL_GetWindowSurface(window_);
+            colours = SDL_GetPixelFormatName(image != nullptr ? image->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN));
+        }
+        if (colours.rfind("SDL_PIXELFORMAT_", 0) == 0) colours.erase(0, 16);
+        for (char& c : colours) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const std::string wait = waits_on_connection() ? std::string("x11-connection+") + waiter_.mode()
+                                 : signalEvents_ != nullptr && signalEvents_->sees_clock_set() ? "sdl-queue+clock-events"
+                                                                                               : "sdl-queue+capped";
+        return "backend=window video=" + std::string(video != nullptr ? video : "none") + " route=" + route +
+               " wait=" + wait + " charset=none colours=" + colours + (foreign_ ? " window=foreign" : "");
+    }
+
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         // Without a way to see a setting of the clock, a wait is cut short to look again.
         const bool capped = !waits_on_connection() && (signalEvents_ == nullptr || !signalEvents_->sees_clock_set());
@@ -462,6 +487,7 @@ private:
         if (renderer_ == nullptr) sdl_failure("cannot draw in the window");
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            rendererName_ = info.name != nullptr ? info.name : "";
             maxTextureWidth_ = info.max_texture_width;
             maxTextureHeight_ = info.max_texture_height;
         }
@@ -817,6 +843,7 @@ private:
     int maxTextureWidth_ = 0;
     int maxTextureHeight_ = 0;
     std::vector<std::uint32_t> argb_;
+    std::string rendererName_;
     SurfaceRect written_;  // the part of the surface written since the last picture taken
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;

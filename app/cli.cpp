@@ -87,17 +87,6 @@ bool operator==(const Options& a, const Options& b) {
            sameTime(a.snapshotTime, b.snapshotTime);
 }
 
-std::string_view block_set_name(BlockSet blocks) {
-    switch (blocks) {
-        case BlockSet::HalfBlocks: return "half";
-        case BlockSet::Quadrants: return "quadrants";
-        case BlockSet::Sextants: return "sextants";
-        case BlockSet::Braille: return "braille";
-        case BlockSet::Ascii: return "ascii";
-    }
-    return "sextants";
-}
-
 std::string_view usage_text() {
     // The colours' names come from the table of phosphors.
     static const std::string text = [] {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace clx {
@@ -186,6 +187,10 @@ public:
     // went on while nothing ran, so what the clock last drew may be minutes old. A wait in
     // progress returns when it happens. Never waits.
     virtual bool take_time_jump() { return false; }
+    // What the platform chose, as words "backend=... route=... wait=... charset=...
+    // colours=..." for the line that CHRONOLUMINAX_DEBUG=1 asks for. A platform that chooses
+    // only when it opens gives them after open(); before, it gives an empty text.
+    [[nodiscard]] virtual std::string choices() const { return {}; }
 };
 
 // The time text of read_time: "hh:mm:ss" and a terminating zero, fixed size.

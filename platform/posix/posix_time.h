@@ -38,6 +38,9 @@ public:
     Woke wait_until(std::int64_t deadlineNs, std::span<const int> inputFds);
     // For a fixed real duration on the monotonic clock; input does not end it, signals do.
     Woke pause_for(std::int64_t nanoseconds);
+    // How it waits, for the line of choices: "timer" (the clock's timer, cancelled when the
+    // clock is set) or "capped" (waits of at most a second).
+    [[nodiscard]] const char* mode() const { return realtimeTimer_ >= 0 ? "timer" : "capped"; }
 
 private:
     // How far ahead the watch is aimed: far beyond any run.

@@ -124,6 +124,11 @@ public:
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
     void pace_frame() override;
     bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    std::string choices() const override {
+        return "backend=terminal route=cells wait=terminal+" + std::string(waiter_.mode()) +
+               " charset=" + std::string(block_set_name(options_.blocks)) +
+               " colours=" + std::string(colour_depth_name(options_.colours));
+    }
 
 private:
     void read_input();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,58 @@ TEST(WrittenPart, AWindowTakesTheChangesOfThePartWrittenAndNothingElse) {
         EXPECT_EQ(picture.take(screen.surface.pixels, screen.surface.touched), f.step) << f.name;
         EXPECT_TRUE(picture.shown() == screen.surface.pixels) << f.name << ": the picture kept is not the surface";
         present_screen(screen);
+    }
+}
+
+TEST(WindowReplay, ARectangleDrawnBeforeIsCopiedOnlyWhereItsSamplesReadTheSamePixels) {
+    // The colon's dots are drawn once a size and copied from then on; after every edge the
+    // window's image must be what a whole drawing of the same surface gives, whatever came
+    // beside the dots (within a sample of them), and after a new size.
+    const auto map = [](Rgb c) { return argb_of(c); };
+    struct Image {
+        int width, height;
+        std::vector<std::uint32_t> pixels;
+        OutputImage output() { return {pixels.data(), width, width, height, 1}; }
+    };
+    const struct {
+        const char* name;
+        std::function<void(Screen&)> write;
+    } between[] = {
+        {"nothing", [](Screen&) {}},
+        {"a box just right of the dots", [](Screen& s) { fill_box(s, 331, 77, 333, 121, 1); }},
+        {"the box gone", [](Screen& s) { fill_box(s, 331, 77, 333, 121, 0); }},
+        {"a pixel just above the upper dot", [](Screen& s) { fill_box(s, 319, 75, 319, 75, 1); }},
+    };
+    for (const auto& size : {std::pair{640, 480}, std::pair{3840, 2160}, std::pair{1000, 700}}) {
+        testing::TestScreen t;
+        Screen& screen = t.screen;
+        WindowPicture picture(Rgb{0xFF, 0xB0, 0x00});
+        Image image{size.first, size.second, std::vector<std::uint32_t>(static_cast<std::size_t>(size.first * size.second))};
+        Image whole = image;
+        ASSERT_EQ(picture.take(screen.surface.pixels), RedrawStep::Whole);
+        picture.draw_whole(image.output(), map);
+        present_screen(screen);
+        for (const auto& b : between) {
+            b.write(screen);
+            for (int edge = 0; edge < 5; ++edge) {
+                if (edge > 0) {
+                    if (edge % 2 == 1) draw_colon(screen, 319);
+                    else erase_colon(screen, 319);
+                }
+                const RedrawStep step = picture.take(screen.surface.pixels, screen.surface.touched);
+                present_screen(screen);
+                if (step == RedrawStep::Nothing) continue;
+                ASSERT_EQ(step, RedrawStep::Changed) << b.name;
+                std::array<FitBox, MaxChangedRects> drawn{};
+                picture.draw_changed(image.output(), drawn);
+                WindowPicture fresh(Rgb{0xFF, 0xB0, 0x00});
+                fresh.take(screen.surface.pixels);
+                fresh.draw_whole(whole.output(), map);
+                ASSERT_TRUE(image.pixels == whole.pixels)
+                    << size.first << "x" << size.second << ", " << b.name << ", edge " << edge
+                    << ": the image differs from a whole drawing";
+            }
+        }
     }
 }
 

@@ -197,5 +197,51 @@ TEST(WindowReplay, ARectangleDrawnBeforeIsCopiedOnlyWhereItsSamplesReadTheSamePi
     }
 }
 
+TEST(ColonMemo, TheColonDrawnAgainOnTheSamePixelsGivesWhatItsStrokesGive) {
+    // The colon's strokes as they are: both outlines, then both fills.
+    const auto strokes = [](Screen& s, int x, int colour) {
+        draw_ellipse(s, x, 81, 10, colour);
+        draw_ellipse(s, x, 117, 10, colour);
+        flood_fill(s, x, 81, colour, colour);
+        flood_fill(s, x, 117, colour, colour);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Screen&)> scene;
+    } scenes[] = {
+        {"a blank screen", [](Screen&) {}},
+        {"a box through the upper dot", [](Screen& s) { fill_box(s, 300, 79, 340, 82, 1); }},
+        {"a pixel inside the lower dot", [](Screen& s) { fill_box(s, 322, 117, 322, 117, 1); }},
+        {"a lit band above and below", [](Screen& s) {
+             fill_box(s, 290, 60, 350, 76, 1);
+             fill_box(s, 290, 122, 350, 140, 1);
+         }},
+        {"another aspect", [](Screen& s) { s.defaultAspect = 0.8f; }},
+    };
+    const std::vector<std::pair<int, int>> edges = {{319, 1}, {319, 0}, {319, 1}, {319, 1}, {319, 0},
+                                                    {250, 1}, {250, 0}, {319, 1}, {319, 0}, {250, 1}};
+    testing::TestScreen warm;  // its memo is kept over every scene and edge
+    for (const auto& scene : scenes) {
+        for (int round = 0; round < 2; ++round) {
+            testing::TestScreen cold;
+            clear_screen(warm.screen);
+            warm.screen.defaultAspect = DefaultAspect;
+            scene.scene(warm.screen);
+            scene.scene(cold.screen);
+            for (const auto& [x, colour] : edges) {
+                present_screen(warm.screen);
+                const Surface::Pixels was = warm.screen.surface.pixels;
+                if (colour == 1) draw_colon(warm.screen, x);
+                else erase_colon(warm.screen, x);
+                strokes(cold.screen, x, colour);
+                ASSERT_TRUE(warm.screen.surface.pixels == cold.screen.surface.pixels)
+                    << scene.name << ", round " << round << ", colon at " << x << " in colour " << colour;
+                EXPECT_TRUE(inside(difference(was, warm.screen.surface.pixels), warm.screen.surface.touched))
+                    << scene.name << ": a change outside the part recorded as written";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace clx

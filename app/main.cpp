@@ -147,6 +147,7 @@ Chosen choose_platform(const Options& options) {
             w.fullscreen = options.fullscreen;
             w.colour = options.colour;
             w.foreignWindow = foreignWindow;
+            w.drift = options.drift;
             if (foreignWindow == 0) {
                 // The window's own icon, at every size: drawn at start-up, like the installed
                 // ones, from the numerals.
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
             case Action::Version: return print_out("chronoluminax " CLX_VERSION "\n");
             case Action::Snapshot:
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
-                                     options.settings},
+                                     options.settings, options.colour},
                                     stdout, std::cerr);
             case Action::Run:
                 return run(options);

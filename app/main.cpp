@@ -195,7 +195,7 @@ Chosen choose_platform(const Options& options) {
 int run(const Options& options) {
     Chosen chosen = choose_platform(options);
     if (!chosen.platform) {
-        std::cerr << "chronoluminax: " << chosen.error << '\n';
+        std::cerr << "chronoluminax: " << one_line(chosen.error) << '\n';
         return StatusFailure;
     }
     std::unique_ptr<Platform> platform = std::move(chosen.platform);
@@ -217,7 +217,7 @@ int run(const Options& options) {
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.
         platform->close();
-        if (!e.detail.empty()) std::cerr << "chronoluminax: " << e.detail << '\n';
+        if (!e.detail.empty()) std::cerr << "chronoluminax: " << one_line(e.detail) << '\n';
         std::cerr << e.report() << std::endl;
         return e.code != 0 ? e.code : StatusFailure;
     } catch (const EndRequest&) {
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         restore_terminal_now();
-        std::cerr << "chronoluminax: " << e.what() << std::endl;
+        std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
         return StatusFailure;
     }
     return StatusFailure;

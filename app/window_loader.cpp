@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/values.h"
+
 #ifndef CLX_VERSION
 #define CLX_VERSION "0.0.0"
 #endif
@@ -39,10 +41,7 @@ std::string loader_reason(const std::string& path) {
     const char* e = ::dlerror();
     std::string reason = e != nullptr ? e : "unknown reason";
     if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
-    for (char& c : reason) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return reason;
+    return one_line(reason);
 }
 
 WindowModuleLoad load() {
@@ -50,19 +49,19 @@ WindowModuleLoad load() {
     std::string path = std::filesystem::path(dir + CLX_WINDOW_MODULE_PATH).lexically_normal().string();
     if (!exists(path) && exists(dir + BuildTreePath)) path = dir + BuildTreePath;
     if (!exists(path)) {
-        return {nullptr, "the window module " + path + " is missing (reinstall the program, or use --terminal or --headless)"};
+        return {nullptr, "the window module " + escape_controls(path) + " is missing (reinstall the program, or use --terminal or --headless)"};
     }
     // RTLD_NOW: a module that does not fit this program fails here, with the symbol it lacks,
     // rather than at some later call.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return {nullptr, "cannot load the window module " + path + ": " + loader_reason(path)};
+    if (handle == nullptr) return {nullptr, "cannot load the window module " + escape_controls(path) + ": " + loader_reason(path)};
     // The module stays loaded for the life of the process: its code runs until the end.
     using Entry = const WindowModule* (*)();
     void* symbol = ::dlsym(handle, WindowModuleEntry);
     const WindowModule* module = symbol != nullptr ? reinterpret_cast<Entry>(symbol)() : nullptr;
     if (module == nullptr || module->abi != WindowModuleAbi || module->optionsSize != sizeof(WindowOptions) ||
         module->version == nullptr || std::string(module->version) != CLX_VERSION) {
-        return {nullptr, "the window module " + path + " belongs to another build of the program (reinstall it)"};
+        return {nullptr, "the window module " + escape_controls(path) + " belongs to another build of the program (reinstall it)"};
     }
     return {module, {}};
 }

@@ -19,6 +19,7 @@
 #include "app/cli.h"
 #include "app/icon.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/write_signals.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
 #include "platform/terminal/term_profile.h"
@@ -250,6 +251,11 @@ int main(int argc, char** argv) {
             case Action::Help: return print_out(usage_text());
             case Action::Version: return print_out("chronoluminax " CLX_VERSION "\n");
             case Action::Snapshot:
+                // A closed pipe or the file size limit fails the write, which is said in one
+                // line with status 1, the temporary file removed. --help and --version keep
+                // the signals' defaults, as GNU tools do: into a closed pipe they end by SIGPIPE
+                // without a word (and with SIGPIPE ignored, say so in one line, status 1).
+                posix::fail_own_writes();
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
                                      options.settings},
                                     stdout, std::cerr);

@@ -17,9 +17,12 @@ namespace clx {
 // Nothing for any other text.
 std::optional<LocalTime> parse_clock_time(std::string_view text);
 
-// The phosphor named "white", "green" or "amber", and the name of a phosphor.
+// The phosphor of that name in PhosphorTable (platform/phosphor.h), and the name of a phosphor.
 std::optional<Phosphor> phosphor_named(std::string_view name);
 std::string_view colour_name(Phosphor colour);
+// The names of the table for a message: "white, green or amber"; with `markDefault`,
+// "white (default), green or amber".
+std::string colour_choices(bool markDefault = false);
 
 // A name as a message shows it: control characters (ESC, BEL, line ends) as \xHH, so that
 // no name can move the cursor, retitle the terminal or break the line; a text longer than

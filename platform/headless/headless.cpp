@@ -41,6 +41,10 @@ public:
         buffer_ = nullptr;
     }
 
+    std::string choices() const override {
+        return "backend=headless route=none wait=input+" + std::string(waiter_.mode()) + " charset=none colours=none";
+    }
+
     void present(const Surface&) override {}
 
     void pump_input() override {

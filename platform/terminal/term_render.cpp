@@ -854,4 +854,24 @@ std::string_view TermRenderer::render(const Surface& surface) {
     return out_;
 }
 
+std::string_view block_set_name(BlockSet blocks) {
+    switch (blocks) {
+        case BlockSet::HalfBlocks: return "half";
+        case BlockSet::Quadrants: return "quadrants";
+        case BlockSet::Sextants: return "sextants";
+        case BlockSet::Braille: return "braille";
+        case BlockSet::Ascii: return "ascii";
+    }
+    return "sextants";
+}
+
+std::string_view colour_depth_name(ColourDepth colours) {
+    switch (colours) {
+        case ColourDepth::Sixteen: return "16";
+        case ColourDepth::Palette256: return "256";
+        case ColourDepth::Direct: return "direct";
+    }
+    return "16";
+}
+
 }  // namespace clx

@@ -37,6 +37,10 @@ enum class ColourDepth {
     Direct,      // true colour, red, green and blue (SGR 38;2;R;G;B)
 };
 
+// The names of a block set as the user types them (--blocks), and of a colour depth.
+std::string_view block_set_name(BlockSet blocks);
+std::string_view colour_depth_name(ColourDepth colours);
+
 // The sub-pixels of one cell, across and down.
 struct BlockShape {
     int across;

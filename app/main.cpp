@@ -20,6 +20,7 @@
 #include "app/debug_line.h"
 #include "app/icon.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/write_signals.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
 #include "platform/terminal/term_profile.h"
@@ -195,7 +196,7 @@ Chosen choose_platform(const Options& options) {
 int run(const Options& options) {
     Chosen chosen = choose_platform(options);
     if (!chosen.platform) {
-        std::cerr << "chronoluminax: " << chosen.error << '\n';
+        std::cerr << "chronoluminax: " << one_line(chosen.error) << '\n';
         return StatusFailure;
     }
     std::unique_ptr<Platform> platform = std::move(chosen.platform);
@@ -218,7 +219,7 @@ int run(const Options& options) {
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.
         platform->close();
-        if (!e.detail.empty()) std::cerr << "chronoluminax: " << e.detail << '\n';
+        if (!e.detail.empty()) std::cerr << "chronoluminax: " << one_line(e.detail) << '\n';
         std::cerr << e.report() << std::endl;
         return e.code != 0 ? e.code : StatusFailure;
     } catch (const EndRequest&) {
@@ -253,6 +254,11 @@ int main(int argc, char** argv) {
             case Action::Help: return print_out(usage_text());
             case Action::Version: return print_out("chronoluminax " CLX_VERSION "\n");
             case Action::Snapshot:
+                // A closed pipe or the file size limit fails the write, which is said in one
+                // line with status 1, the temporary file removed. --help and --version keep
+                // the signals' defaults, as GNU tools do: into a closed pipe they end by SIGPIPE
+                // without a word (and with SIGPIPE ignored, say so in one line, status 1).
+                posix::fail_own_writes();
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
                                      options.settings, options.colour},
                                     stdout, std::cerr);
@@ -261,7 +267,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         restore_terminal_now();
-        std::cerr << "chronoluminax: " << e.what() << std::endl;
+        std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
         return StatusFailure;
     }
     return StatusFailure;

@@ -61,8 +61,9 @@ std::string colour_choices(bool markDefault) {
     return out;
 }
 
-std::string quoted(std::string_view text, std::size_t limit) {
-    std::string out = "'";
+std::string escape_controls(std::string_view text, std::size_t limit) {
+    std::string out;
+    out.reserve(text.size());
     std::size_t shown = 0;
     for (const char c : text) {
         if (shown++ == limit) {
@@ -79,15 +80,16 @@ std::string quoted(std::string_view text, std::size_t limit) {
             out += c;
         }
     }
-    out += '\'';
     return out;
 }
+
+std::string quoted(std::string_view text, std::size_t limit) { return "'" + escape_controls(text, limit) + "'"; }
 
 std::string one_line(std::string text) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    return text;
+    return escape_controls(text);
 }
 
 }  // namespace clx

@@ -203,6 +203,7 @@ Chosen choose_platform(const Options& options) {
             w.fullscreen = options.fullscreen;
             w.colour = options.colour;
             w.foreignWindow = foreignWindow;
+            w.drift = options.drift;
             if (foreignWindow == 0) {
                 // The window's own icon, at every size: drawn at start-up, like the installed
                 // ones, from the numerals.
@@ -315,7 +316,7 @@ int main(int argc, char** argv) {
                 // without a word (and with SIGPIPE ignored, say so in one line, status 1).
                 posix::fail_own_writes();
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
-                                     options.settings},
+                                     options.settings, options.colour},
                                     stdout, std::cerr);
             case Action::Run:
                 return run(options);

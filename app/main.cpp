@@ -87,15 +87,39 @@ struct ClosePlatform {
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 #ifdef CLX_HAVE_WINDOW
-// A desktop display is named (DISPLAY or WAYLAND_DISPLAY), the window module loads and its
-// video system starts. Without a named display the module is not even loaded.
-bool window_wanted_and_available() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-    if (!named) return false;
-    const WindowModuleLoad& window = load_window_module();
-    return window.module != nullptr && window.module->display_available();
+struct WindowChoice {
+    const WindowModule* module = nullptr;
+    std::string error;  // why there is none, when there must be one
+};
+
+// The window module to open the window with: the first window system of window_system_order
+// (app/window_loader.h) whose module loads and whose display answers; another program's window
+// (a screensaver's) is always X11. Where none answers, a run that must open a window (--window)
+// takes the first that loaded, whose open() then says why; otherwise there is none and the
+// terminal is tried. Without a named display no module is even loaded.
+WindowChoice choose_window_module(bool foreignWindow, bool mustOpen) {
+    WindowSystemOrder order = foreignWindow ? WindowSystemOrder{{WindowSystem::X11}, {}}
+                                            : window_system_order(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
+                                                                  std::getenv(WindowSystemVariable));
+    if (!order.error.empty()) return {nullptr, order.error};
+    if (order.systems.empty()) {
+        if (!mustOpen) return {};
+        order.systems.push_back(WindowSystem::X11);
+    }
+    WindowChoice first;
+    for (const WindowSystem system : order.systems) {
+        // SDL goes to the X server only: on Wayland the native window is the program's own.
+        if (system == WindowSystem::X11) ::setenv("SDL_VIDEODRIVER", "x11", 0);
+        const WindowModuleLoad& window = load_window_module(system);
+        if (window.module == nullptr) {
+            if (first.module == nullptr && first.error.empty()) first.error = window.error;
+            continue;
+        }
+        if (window.module->display_available()) return {window.module, {}};
+        if (first.module == nullptr) first = {window.module, {}};
+    }
+    if (!mustOpen) return {};
+    return first;
 }
 #endif
 
@@ -127,9 +151,13 @@ Chosen choose_platform(const Options& options) {
         foreignWindow = *id;
         backend = Backend::Window;
     }
+    [[maybe_unused]] const WindowModule* autoWindow = nullptr;
     if (backend == Backend::Auto) {
 #ifdef CLX_HAVE_WINDOW
-        if (window_wanted_and_available()) backend = Backend::Window;
+        const WindowChoice window = choose_window_module(foreignWindow != 0, false);
+        if (!window.error.empty()) return {nullptr, window.error};
+        autoWindow = window.module;
+        if (autoWindow != nullptr) backend = Backend::Window;
 #endif
         if (backend == Backend::Auto && is_terminal(0) && is_terminal(1)) {
             // A terminal that cannot place characters is no place for the clock either.
@@ -146,7 +174,8 @@ Chosen choose_platform(const Options& options) {
     switch (backend) {
         case Backend::Window: {
 #ifdef CLX_HAVE_WINDOW
-            const WindowModuleLoad& window = load_window_module();
+            const WindowChoice window =
+                autoWindow != nullptr ? WindowChoice{autoWindow, {}} : choose_window_module(foreignWindow != 0, true);
             if (window.module == nullptr) return {nullptr, window.error};
             WindowOptions w;
             w.fullscreen = options.fullscreen;

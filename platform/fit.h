@@ -171,6 +171,10 @@ public:
     // reaches none.
     FitBox draw_changed(const std::uint8_t* surface, const SurfaceRect& changed, std::uint32_t* output,
                         std::ptrdiff_t pitch) const;
+    // The output pixels that the surface pixels of `changed` reach (the ones draw_changed draws
+    // for it), as a rectangle of the output; empty when the change reaches none. What a display
+    // that keeps the last picture needs to be told changed.
+    [[nodiscard]] FitBox reach(const SurfaceRect& changed) const;
 
 private:
     int outputWidth_ = 0;

@@ -145,6 +145,9 @@ public:
             close();
             throw;
         }
+        // On a compositor without a seat nobody can answer the title screen: the clock starts
+        // at once, and runs until a signal or the compositor ends it.
+        if (seat_ == nullptr) typeAhead.push(KeyText::character(' '));
     }
 
     void close() override {

@@ -145,9 +145,10 @@ public:
             close();
             throw;
         }
-        // On a compositor without a seat nobody can answer the title screen: the clock starts
-        // at once, and runs until a signal or the compositor ends it.
-        if (seat_ == nullptr) typeAhead.push(KeyText::character(' '));
+        // Without a keyboard (a compositor without a seat, a kiosk without one) nobody can answer
+        // the title screen: the clock starts at once, and runs until a signal or the compositor
+        // ends it.
+        if (keyboard_ == nullptr) typeAhead.push(KeyText::character(' '));
     }
 
     void close() override {

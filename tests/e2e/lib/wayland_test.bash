@@ -6,7 +6,9 @@
 
 weston_pid=
 weston_wid=
-weston_headless=
+# How screenshots are taken: x11 (xwd of the output's window), screenshooter (weston's own,
+# for its headless backend) or grim (wlroots' screencopy, as nobody).
+shot_by=x11
 
 # Skips unless the program has its Wayland window module and the tools are there.
 need_wayland_program() {
@@ -56,20 +58,24 @@ wait_socket() {
 
 # Starts weston on its x11 backend, an output of $1 x $2 pixels at scale $3 (default 1), in an
 # Xvfb a little larger, and points
-# WAYLAND_DISPLAY at it. DISPLAY stays set, as in a desktop session that has both.
+# WAYLAND_DISPLAY at it; weston_shell=kiosk-shell.so makes every window full screen. DISPLAY
+# stays set, as in a desktop session that has both. The pointer is parked in a corner, unless
+# $4 is noparking.
 start_weston_x11() {
     local w=$1 h=$2 scale=${3:-1} socket="wl-clx-$$-${#xvfb_pids[@]}"
     start_xvfb $((w + 64)) $((h + 64))
     wayland_runtime
     weston_config
+    # weston takes the output's size in its own units: the pixels divided by the scale.
     weston --backend=x11-backend.so --use-pixman --config="$work/weston.ini" --socket="$socket" \
-        --width="$w" --height="$h" --scale="$scale" --idle-time=0 >"$work/weston.log" 2>&1 &
+        --shell="${weston_shell:-desktop-shell.so}" \
+        --width=$((w / scale)) --height=$((h / scale)) --scale="$scale" --idle-time=0 >"$work/weston.log" 2>&1 &
     weston_pid=$!
     wait_socket "$socket"
     export WAYLAND_DISPLAY=$socket
     weston_wid=$(timeout 10 xdotool search --sync --class '^Weston Compositor$' 2>/dev/null | head -n 1)
     [ -n "$weston_wid" ] || fail "weston's output window did not appear"
-    park_pointer
+    [ "${4:-}" = noparking ] || park_pointer
 }
 
 # Puts weston's pointer in the bottom-right corner of its output, where little of it shows.
@@ -79,7 +85,10 @@ park_pointer() {
     # Two moves: weston sees the pointer only when it moves over its window.
     # shellcheck disable=SC2086
     set -- $g
-    xdotool mousemove $(($1 / 2)) $(($2 / 2)) sleep 0.1 mousemove "$1" "$2"
+    xdotool mousemove $(($1 / 2)) $(($2 / 2))
+    sleep 0.1
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
 }
 
 # Starts weston without a seat (its headless backend), an output of $1 x $2 pixels; its
@@ -91,7 +100,7 @@ start_weston_headless() {
     weston --backend=headless-backend.so --use-pixman --debug --config="$work/weston.ini" \
         --socket="$socket" --width="$1" --height="$2" --idle-time=0 >"$work/weston.log" 2>&1 &
     weston_pid=$!
-    weston_headless=1
+    shot_by=screenshooter
     wait_socket "$socket"
     export WAYLAND_DISPLAY=$socket
     unset DISPLAY
@@ -106,17 +115,26 @@ stop_weston() {
 
 # Writes what weston shows now to $1 (PNG).
 weston_shot() {
-    if [ -n "$weston_headless" ]; then
-        local dir="$work/screenshooter" f
-        rm -rf "$dir"
-        mkdir -p "$dir"
-        (cd "$dir" && timeout 10 weston-screenshooter >/dev/null 2>&1) || return 1
-        f=$(ls "$dir"/*.png 2>/dev/null | head -n 1)
-        [ -n "$f" ] && mv "$f" "$1"
-    else
-        xwd -silent -id "$weston_wid" >"$work/weston.xwd" 2>/dev/null || return 1
-        "$measure" "$work/weston.xwd" "$1" >/dev/null
-    fi
+    case $shot_by in
+        screenshooter)
+            local dir="$work/screenshooter" f
+            rm -rf "$dir"
+            mkdir -p "$dir"
+            (cd "$dir" && timeout 10 weston-screenshooter >/dev/null 2>&1) || return 1
+            f=$(ls "$dir"/*.png 2>/dev/null | head -n 1)
+            [ -n "$f" ] && mv "$f" "$1"
+            ;;
+        grim)
+            # Into nobody's own folder, which grim may write.
+            rm -f "$XDG_RUNTIME_DIR/grim.png"
+            timeout 10 "${as_nobody[@]}" grim "$XDG_RUNTIME_DIR/grim.png" 2>/dev/null &&
+                mv "$XDG_RUNTIME_DIR/grim.png" "$1"
+            ;;
+        *)
+            xwd -silent -id "$weston_wid" >"$work/weston.xwd" 2>/dev/null || return 1
+            "$measure" "$work/weston.xwd" "$1" >/dev/null
+            ;;
+    esac
 }
 
 # The face as --snapshot draws it at the time of day now, to $1.
@@ -127,6 +145,7 @@ face_now() { "$prog" --snapshot "$1" "${@:2}" 2>>"$work/err"; }
 wait_face() {
     local tenths=$1 i
     shift
+    match="no screenshot could be taken"
     for ((i = 0; i < tenths; i++)); do
         face_now "$work/face.pbm" || fail "no snapshot of the face"
         if weston_shot "$work/shot.png" && match=$("$face_match" "$work/shot.png" "$work/face.pbm" "$@" 2>&1); then
@@ -140,3 +159,35 @@ wait_face() {
 
 # Sends keys to weston's output window, which hands them to the focused surface.
 wkey() { xdotool key --window "$weston_wid" --delay 60 "$@"; }
+
+# wlroots compositors (cage, sway) refuse to run as root: they and the clock run as nobody, with
+# a runtime folder of nobody's own.
+# (An array, not a function: a function started in the background is a subshell, whose pid is
+# not the compositor's.)
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+nobody_runtime() {
+    chmod 711 "$work"
+    export XDG_RUNTIME_DIR="$work/runtime-nobody"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chown 65534:65534 "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    # The program must be reachable for nobody.
+    "${as_nobody[@]}" test -x "$prog" || skip "nobody cannot run $prog"
+}
+
+# Waits up to 10 s for a socket of a wlroots compositor (pid $1) in the runtime folder and
+# points WAYLAND_DISPLAY at it.
+wait_wlroots_socket() {
+    local pid=$1 i s
+    for ((i = 0; i < 200; i++)); do
+        s=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v '\.lock$' | head -n 1)
+        if [ -n "$s" ]; then
+            export WAYLAND_DISPLAY=$s
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || skip "the compositor did not start: $(tail -n 3 "$work/compositor.log")"
+        sleep 0.05
+    done
+    skip "the compositor made no socket: $(tail -n 3 "$work/compositor.log")"
+}

@@ -45,16 +45,22 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fractional-scale-v1-client.h"
 #include "idle-inhibit-unstable-v1-client.h"
+#include "frame/timing.h"
+#include "platform/end_reasons.h"
 #include "platform/fit.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
 #include "platform/wayland/output_scale.h"
 #include "platform/wayland/wayland_keys.h"
+#include "platform/window/keys.h"
+#include "platform/window/picture.h"
+#include "platform/window/window_policy.h"
 #include "viewporter-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -63,40 +69,21 @@ namespace clx::wayland {
 
 namespace {
 
-constexpr const char* WindowTitle = "Chronoluminax";
 // The app id names the desktop entry (chronoluminax.desktop), from which the desktop takes the
 // window's icon.
 constexpr const char* AppId = "chronoluminax";
-constexpr std::int64_t NanosPerMilli = 1'000'000;
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
-// The start-up build is shown at 60 frames a second.
-constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
-// In full screen the pointer hides when it has not moved for this long.
-constexpr std::int64_t PointerStillness = 2 * NanosPerSecond;
-// Two clicks closer together than this are a double click.
+// Two clicks closer together than this are a double click (the compositor's clock, ms).
 constexpr std::uint32_t DoubleClickMs = 500;
 // A press that moves this far (logical units) starts moving the window; one this near an edge
 // of a window without a title bar sizes it.
 constexpr double DragDistance = 4;
 constexpr double EdgeGrip = 8;
-// The smallest window.
-constexpr int MinimumWidth = 160;
-constexpr int MinimumHeight = 120;
 // Buffers made at most for one size; two are enough where the compositor gives each back when
 // the next is committed.
 constexpr std::size_t MaxBuffers = 4;
 constexpr int CursorSize = 24;
 
 using Pixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
-
-const char* termination_reason(int sig) {
-    switch (sig) {
-        case SIGINT: return "interrupted (SIGINT)";
-        case SIGTERM: return "terminated (SIGTERM)";
-        case SIGHUP: return "hung up (SIGHUP)";
-        default: return "ended by a signal";
-    }
-}
 
 std::string display_name() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -153,7 +140,8 @@ public:
 
     void close() override {
         repeatAt_ = 0;
-        pointerHideAt_ = 0;
+        stillness_.stop();
+        fullscreen_.reset();
         for (auto& b : buffers_) b.reset();
         buffers_.clear();
         retired_.clear();
@@ -246,12 +234,19 @@ public:
         pause_until_monotonic(posix::monotonic_ns() + (end.instant - posix::realtime_ns()));
     }
 
-    void pace_frame() override {
-        const std::int64_t now = posix::monotonic_ns();
-        // After a stall (or at the first frame) the pace starts afresh rather than catching up.
-        if (nextFrame_ == 0 || now - nextFrame_ > FramePeriod) nextFrame_ = now;
-        nextFrame_ += FramePeriod;
-        pause_until_monotonic(nextFrame_);
+    void pace_frame() override { pause_until_monotonic(pacer_.next_frame(posix::monotonic_ns())); }
+
+    std::string choices() const override {
+        if (display_ == nullptr) return {};
+        std::string route = "wayland-shm";
+        if (viewport_ != nullptr && scale120_ > 0) {
+            route += ":scale=" + std::to_string(scale120_) + "/120";
+        } else {
+            route += ":scale=" + std::to_string(bufferScale_);
+        }
+        return "backend=window video=wayland route=" + route + " wait=wayland-connection+" + waiter_.mode() +
+               " charset=none colours=xrgb8888" + (keyboard_ == nullptr ? " seat=none" : "") +
+               (decoration_ != nullptr ? " title-bar=compositor" : " title-bar=none");
     }
 
 private:
@@ -336,12 +331,11 @@ private:
             wl_display_cancel_read(display_);
             lost();
         }
-        std::int64_t target = instant;
+        // The moments of the window's own, on the monotonic clock, as instants of the system clock.
         const std::int64_t mono = posix::monotonic_ns();
         const std::int64_t real = posix::realtime_ns();
-        for (const std::int64_t moment : {pointerHideAt_, repeatAt_}) {
-            if (moment != 0) target = std::min(target, real + std::max<std::int64_t>(0, moment - mono));
-        }
+        std::int64_t target = real + stillness_.sleep_limit(mono, instant - real);
+        if (repeatAt_ != 0) target = std::min(target, real + std::max<std::int64_t>(0, repeatAt_ - mono));
         const std::array<int, 1> fds = {wl_display_get_fd(display_)};
         const posix::Woke woke = waiter_.wait_until(target, fds);
         if (woke == posix::Woke::Input) {
@@ -369,8 +363,8 @@ private:
 
     void check_ended() {
         posix::drain_signal_pipe();
-        if (closeRequested_) throw EndRequest{"window closed"};
-        if (const int sig = posix::pending_termination(); sig != 0) throw EndRequest{termination_reason(sig)};
+        if (closeRequested_) throw EndRequest{end_reasons::WindowClosed};
+        if (const int sig = posix::pending_termination(); sig != 0) throw EndRequest{end_reasons::of_signal(sig)};
         // Continued after a stop: time went on while nothing was drawn.
         if (posix::take_continue()) timeJumped_ = continued_ = true;
     }
@@ -401,7 +395,7 @@ private:
         xdg_toplevel_add_listener(toplevel_, &ToplevelListener, this);
         xdg_toplevel_set_title(toplevel_, WindowTitle);
         xdg_toplevel_set_app_id(toplevel_, AppId);
-        xdg_toplevel_set_min_size(toplevel_, MinimumWidth, MinimumHeight);
+        xdg_toplevel_set_min_size(toplevel_, MinimumWindowSize.width, MinimumWindowSize.height);
         if (decorationManager_ != nullptr) {
             decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager_, toplevel_);
             zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
@@ -434,10 +428,21 @@ private:
         return first_window_size(options_.width, options_.height, usableW, usableH);
     }
 
+    // The compositor's size and state for the window. Full screen is the compositor's: the
+    // window asks for it and follows what it is told; a size left to the window (0 x 0) is the
+    // first size, or, on leaving full screen, the size it had before.
     void apply_configure() {
         configurePending_ = false;
-        const bool wasFullscreen = fullscreen_;
-        fullscreen_ = pendingFullscreen_;
+        const bool wasFullscreen = fullscreen_.on();
+        if (pendingFullscreen_ && !wasFullscreen) {
+            fullscreen_.enter({0, 0, logicalW_, logicalH_}, false);
+        } else if (!pendingFullscreen_ && wasFullscreen) {
+            const WindowRect back = fullscreen_.leave();
+            if (back.width > 0 && back.height > 0) {
+                windowedW_ = back.width;
+                windowedH_ = back.height;
+            }
+        }
         int w = pendingW_;
         int h = pendingH_;
         if (w <= 0 || h <= 0) {
@@ -448,7 +453,7 @@ private:
             }
             w = windowedW_;
             h = windowedH_;
-        } else if (!fullscreen_ && !pendingMaximized_) {
+        } else if (!pendingFullscreen_ && !pendingMaximized_) {
             windowedW_ = w;
             windowedH_ = h;
         }
@@ -457,28 +462,31 @@ private:
             logicalH_ = h;
             layoutChanged_ = true;
         }
-        if (fullscreen_ != wasFullscreen) fullscreen_changed();
+        if (fullscreen_.on() != wasFullscreen) fullscreen_changed();
         configured_ = true;
         // A configure that changes nothing drawn is answered by a commit of its own.
         if (!layoutChanged_ && surface_ != nullptr && !buffers_.empty()) wl_surface_commit(surface_);
     }
 
     void fullscreen_changed() {
-        if (fullscreen_) {
-            // The screensaver is held off while full screen, where the compositor offers it.
+        // The screensaver is held off while full screen, where the compositor offers it.
+        if (fullscreen_.holds_screensaver()) {
             if (inhibitManager_ != nullptr && inhibitor_ == nullptr)
                 inhibitor_ = zwp_idle_inhibit_manager_v1_create_inhibitor(inhibitManager_, surface_);
+        } else if (inhibitor_ != nullptr) {
+            zwp_idle_inhibitor_v1_destroy(inhibitor_);
+            inhibitor_ = nullptr;
+        }
+        if (fullscreen_.hides_still_pointer()) {
             pointer_moved();
         } else {
-            if (inhibitor_ != nullptr) zwp_idle_inhibitor_v1_destroy(inhibitor_);
-            inhibitor_ = nullptr;
-            pointerHideAt_ = 0;
+            stillness_.stop();
             if (pointerHidden_) show_pointer();
         }
     }
 
     void toggle_fullscreen() {
-        if (fullscreen_) {
+        if (fullscreen_.on()) {
             xdg_toplevel_unset_fullscreen(toplevel_);
         } else {
             xdg_toplevel_set_fullscreen(toplevel_, nullptr);
@@ -522,16 +530,12 @@ private:
         show_picture();
     }
 
+    // The ink's blend levels as XRGB8888 pixels.
     void set_palette() {
         const Rgb ink = phosphor_rgb(options_.colour);
-        const auto channel = [](int c, int level) {
-            return static_cast<std::uint32_t>((c * level + 128) / 256);
-        };
         auto& palette = scaler_.palette();
-        for (int level = 0; level < BlendLevels; ++level) {
-            palette[static_cast<std::size_t>(level)] = 0xFF000000u | channel(ink.r, level) << 16 |
-                                                       channel(ink.g, level) << 8 | channel(ink.b, level);
-        }
+        for (int level = 0; level < BlendLevels; ++level)
+            palette[static_cast<std::size_t>(level)] = argb_of(ink_at_level(ink, level));
     }
 
     // ---- the buffers ----
@@ -634,14 +638,12 @@ private:
     // ---- the pointer ----
 
     void pointer_moved() {
-        if (!fullscreen_) return;
-        if (pointerHidden_) show_pointer();
-        pointerHideAt_ = posix::monotonic_ns() + PointerStillness;
+        if (!fullscreen_.hides_still_pointer()) return;
+        if (stillness_.moved(posix::monotonic_ns()) && pointerHidden_) show_pointer();
     }
 
     void hide_pointer_when_still() {
-        if (pointerHideAt_ == 0 || posix::monotonic_ns() < pointerHideAt_) return;
-        pointerHideAt_ = 0;
+        if (!stillness_.take_hide(posix::monotonic_ns())) return;
         pointerHidden_ = true;
         if (pointer_ != nullptr && pointerInside_) {
             wl_pointer_set_cursor(pointer_, pointerSerial_, nullptr, 0, 0);
@@ -683,20 +685,22 @@ private:
     }
 
     void pointer_button(std::uint32_t serial, std::uint32_t time, std::uint32_t button, bool pressed) {
-        if (button != BTN_LEFT) return;
+        if (button != BTN_LEFT) {
+            if (pressed) clicks_ = 0;
+            return;
+        }
         if (!pressed) {
             dragging_ = false;
             return;
         }
-        // Each second click of a quick pair toggles full screen.
         clicks_ = (clicks_ > 0 && time - lastClick_ <= DoubleClickMs) ? clicks_ + 1 : 1;
         lastClick_ = time;
-        if (clicks_ % 2 == 0) {
+        if (click_toggles_fullscreen(true, clicks_, false)) {
             dragging_ = false;
             toggle_fullscreen();
             return;
         }
-        if (fullscreen_ || seat_ == nullptr) return;
+        if (fullscreen_.on() || seat_ == nullptr) return;
         // A window without the compositor's title bar is moved and sized by hand.
         if (decoration_ == nullptr) {
             std::uint32_t edges = 0;
@@ -759,31 +763,43 @@ private:
             if (code == repeatCode_) repeatAt_ = 0;
             return;
         }
-        const xkb_keysym_t sym = xkb_state_key_get_one_sym(xkbState_, code);
-        const std::uint32_t character = xkb_state_key_get_utf32(xkbState_, code);
-        const bool alt = xkb_state_mod_name_is_active(xkbState_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
-        const KeyMeaning meaning = key_meaning(sym, character, alt);
         repeatAt_ = 0;
-        switch (meaning.action) {
-            case KeyAction::ToggleFullscreen: toggle_fullscreen(); return;
-            case KeyAction::None: return;
-            case KeyAction::Key: break;
-        }
-        push_key(meaning.key);
+        type_key(code, false);
         if (repeatRate_ > 0 && xkb_keymap_key_repeats(keymap_, code) != 0) {
             repeatCode_ = code;
-            repeatKey_ = meaning.key;
             repeatAt_ = posix::monotonic_ns() + static_cast<std::int64_t>(repeatDelay_) * NanosPerMilli;
+        }
+    }
+
+    // What a key gives, through the shared key table, and the characters it types (as the layout
+    // and the modifiers held make them).
+    void type_key(xkb_keycode_t code, bool repeat) {
+        const xkb_keysym_t sym = xkb_state_key_get_one_sym(xkbState_, code);
+        KeyState state;
+        state.alt = xkb_state_mod_name_is_active(xkbState_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+        state.numLock = xkb_state_mod_name_is_active(xkbState_, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
+        state.repeat = repeat;
+        const KeyMeaning meaning = key_meaning(wayland::window_key_of_keysym(sym), state);
+        switch (meaning.kind) {
+            case KeyMeaning::Kind::ToggleFullscreen: toggle_fullscreen(); return;
+            case KeyMeaning::Kind::Key: push_key(meaning.key); return;
+            case KeyMeaning::Kind::Nothing: break;
+        }
+        std::array<char, 64> text{};
+        const int n = xkb_state_key_get_utf8(xkbState_, code, text.data(), text.size());
+        if (n > 0) {
+            text_keys(std::string_view(text.data(), std::min<std::size_t>(static_cast<std::size_t>(n), text.size() - 1)),
+                      [this](KeyText k) { push_key(k); });
         }
     }
 
     // The held key's repeats that are due, each at its own moment.
     void repeat_due_keys() {
-        if (repeatAt_ == 0) return;
+        if (repeatAt_ == 0 || xkbState_ == nullptr) return;
         const std::int64_t now = posix::monotonic_ns();
         const std::int64_t period = NanosPerSecond / std::max(1, repeatRate_);
         while (repeatAt_ != 0 && repeatAt_ <= now) {
-            push_key(repeatKey_);
+            type_key(repeatCode_, true);
             repeatAt_ += period;
         }
     }
@@ -924,7 +940,7 @@ private:
     int boundsW_ = 0, boundsH_ = 0;
     int logicalW_ = 0, logicalH_ = 0;
     int windowedW_ = 0, windowedH_ = 0;
-    bool fullscreen_ = false;
+    FullscreenState fullscreen_;
     bool layoutChanged_ = false;
     int scale120_ = 0;  // the fractional scale offered, in 120ths; 0: none
     int bufferScale_ = 1;
@@ -950,13 +966,12 @@ private:
     int repeatRate_ = 25;
     int repeatDelay_ = 600;
     xkb_keycode_t repeatCode_ = 0;
-    KeyText repeatKey_;
     std::int64_t repeatAt_ = 0;  // monotonic instant of the held key's next repeat; 0: none
     bool keyArrived_ = false;
     std::uint32_t pointerSerial_ = 0;
     bool pointerInside_ = false;
     bool pointerHidden_ = false;
-    std::int64_t pointerHideAt_ = 0;  // monotonic instant at which the still pointer hides; 0: none
+    PointerStillness stillness_;
     double pointerX_ = 0, pointerY_ = 0;
     wl_cursor_theme* cursorTheme_ = nullptr;
     wl_surface* cursorSurface_ = nullptr;
@@ -972,7 +987,7 @@ private:
     bool clockSet_ = false;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     bool continued_ = false;   // continued after a stop during the wait in progress
-    std::int64_t nextFrame_ = 0;
+    FramePacer pacer_;
 
 };
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "frame/screen.h"
-#include "platform/sdl/window.h"  // WindowOptions
+#include "platform/window/window_options.h"
 
 namespace clx::wayland {
 

@@ -16,7 +16,7 @@ int scaled(int logical, int scale120) {
 
 BufferSize buffer_size(int logicalWidth, int logicalHeight, int scale120) {
     if (logicalWidth <= 0 || logicalHeight <= 0) return {};
-    const int s = std::max(1, scale120);
+    const int s = scale120 > 0 ? scale120 : ScaleDenominator;
     return {scaled(logicalWidth, s), scaled(logicalHeight, s)};
 }
 

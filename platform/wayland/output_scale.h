@@ -16,8 +16,8 @@ struct BufferSize {
 };
 
 // A logical size at a scale of scale120 / 120, each side rounded to the nearest pixel (halves
-// away from zero, as the fractional-scale protocol asks) and at least 1. A scale below 1/120 is
-// taken as 1; an empty logical size gives an empty buffer.
+// away from zero, as the fractional-scale protocol asks) and at least 1. No scale (0 or less)
+// is a scale of 1; an empty logical size gives an empty buffer.
 BufferSize buffer_size(int logicalWidth, int logicalHeight, int scale120);
 
 // The whole scale the window's buffer takes from the scales of the outputs it is on: the

@@ -409,6 +409,12 @@ private:
             if (configurePending_) apply_configure();
         }
         relayout();
+        // Some compositors (cage) take full screen only from a window on show: asked again once
+        // the first picture is committed.
+        if (options_.fullscreen && !pendingFullscreen_) {
+            xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+            flush();
+        }
     }
 
     // The size when the compositor leaves it to the window: the first window's size within the

@@ -42,6 +42,8 @@ prog_pid=$cage_pid
 xdotool windowfocus "$weston_wid"
 sleep 4
 wkey space 0
+# The pointer moves onto the clock and then keeps still: in full screen it hides.
+xdotool mousemove_relative 5 5
 wait_face 100 0 0 1024 768 || fail "in cage the clock does not fill the output with the face of --snapshot: $match"
 echo "cage: $match ($(cat "$work/err.env"))"
 cp "$work/shot.png" "$work/kiosk.png"

@@ -6,8 +6,8 @@
 
 weston_pid=
 weston_wid=
-# How screenshots are taken: x11 (xwd of the output's window), screenshooter (weston's own,
-# for its headless backend) or grim (wlroots' screencopy, as nobody).
+# How screenshots are taken: x11 (xwd of the output's window) or screenshooter (weston's own,
+# for its headless backend).
 shot_by=x11
 
 # Skips unless the program has its Wayland window module and the tools are there.
@@ -123,12 +123,6 @@ weston_shot() {
             (cd "$dir" && timeout 10 weston-screenshooter >/dev/null 2>&1) || return 1
             f=$(ls "$dir"/*.png 2>/dev/null | head -n 1)
             [ -n "$f" ] && mv "$f" "$1"
-            ;;
-        grim)
-            # Into nobody's own folder, which grim may write.
-            rm -f "$XDG_RUNTIME_DIR/grim.png"
-            timeout 10 "${as_nobody[@]}" grim "$XDG_RUNTIME_DIR/grim.png" 2>/dev/null &&
-                mv "$XDG_RUNTIME_DIR/grim.png" "$1"
             ;;
         *)
             xwd -silent -id "$weston_wid" >"$work/weston.xwd" 2>/dev/null || return 1

@@ -3,7 +3,9 @@
 #include "app/image_file.h"
 
 #include <fcntl.h>
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 #include <png.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,19 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "app/png_encoder.h"
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0  // Windows: no descriptor is handed to another program anyway
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace clx {
 
@@ -82,7 +97,13 @@ public:
         if (bad) fail_errno(CannotWrite, path_, flushError != 0 ? flushError : EIO);
         if (closed != 0) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
         if (temp_.empty()) return;
+#ifdef _WIN32
+        // Windows' rename does not replace a file that is there; this does, in one step.
+        if (MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
+            fail_errno(CannotWrite, path_, EACCES);
+#else
         if (::rename(temp_.c_str(), path_.c_str()) != 0) fail_errno(CannotWrite, path_, errno);
+#endif
         temp_.clear();
     }
 
@@ -90,14 +111,18 @@ private:
     // ".NAME.tmp-PID-N" beside the file; the name is cut short where it would make the
     // temporary name too long for the folder.
     void open_temporary() {
+        #ifdef _WIN32
+        const std::size_t slash = path_.find_last_of("/\\");
+#else
         const std::size_t slash = path_.rfind('/');
+#endif
         const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
         constexpr std::size_t KeptName = 200;
         const std::string stem = path_.substr(0, nameStart) + "." +
                                  path_.substr(nameStart, KeptName) + ".tmp-" + std::to_string(::getpid()) + "-";
         for (int attempt = 0;; ++attempt) {
             temp_ = stem + std::to_string(attempt);
-            const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_BINARY, 0666);
             if (fd >= 0) {
                 file_.reset(::fdopen(fd, "wb"));
                 if (file_) return;
@@ -234,6 +259,20 @@ Bitmap scaled(const Bitmap& bitmap, int sx, int sy) {
 namespace {
 
 // The writers proper, into an open stream; name is what messages call it.
+#ifdef CLX_PNG_WITHOUT_LIBPNG
+// Without libpng: the same bytes, laid out around zlib (app/png_encoder.h).
+void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb ink, Rgb paper) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = encode_indexed_png(bitmap, ink, paper);
+    } catch (const std::exception& e) {
+        fail(CannotWrite, name, e.what());
+    }
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
+}
+#else
 void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb ink, Rgb paper) {
     // A two-entry palette: libpng then writes one bit per pixel, index 0 paper, 1 ink.
     const std::array<std::uint8_t, 6> colourMap{paper.r, paper.g, paper.b, ink.r, ink.g, ink.b};
@@ -259,6 +298,7 @@ void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb
         fail(CannotWrite, name, reason);
     }
 }
+#endif
 
 void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
     // A set pixel (colour 1) is a 1 bit, so the rows are exactly those of a DigitImage.
@@ -276,6 +316,7 @@ void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
         fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
 }
 
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 // The pixels of a PNG file in the given libpng format, with its size.
 std::vector<std::uint8_t> read_png_as(const std::string& path, png_uint_32 format, int& width, int& height) {
     File file = open_for_reading(path);
@@ -299,8 +340,11 @@ std::vector<std::uint8_t> read_png_as(const std::string& path, png_uint_32 forma
     return pixels;
 }
 
+#endif
+
 }  // namespace
 
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 void write_argb_png(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb) {
     if (width < 1 || height < 1) fail(CannotWrite, path, "the picture is empty");
     if (argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
@@ -337,6 +381,7 @@ std::vector<std::uint32_t> read_argb_png(const std::string& path, int& width, in
                   static_cast<std::uint32_t>(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
     return argb;
 }
+#endif
 
 std::optional<ImageFormat> image_format_of(std::string_view path) {
     if (ends_with_any_case(path, ".png")) return ImageFormat::Png;
@@ -376,6 +421,7 @@ void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap
     flush_written(file, name);
 }
 
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 Bitmap read_png(const std::string& path) {
     Bitmap b;
     const std::vector<std::uint8_t> grey = read_png_as(path, PNG_FORMAT_GRAY, b.width, b.height);
@@ -383,6 +429,7 @@ Bitmap read_png(const std::string& path) {
     for (std::size_t i = 0; i < grey.size(); ++i) b.pixels[i] = grey[i] > 127 ? 1 : 0;
     return b;
 }
+#endif
 
 Bitmap read_pbm(const std::string& path) {
     File file = open_for_reading(path);

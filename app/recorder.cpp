@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include <system_error>
 
 #include "platform/values.h"
-#include "platform/posix/posix_time.h"
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0  // Windows: no descriptor is handed to another program anyway
+#endif
 
 namespace clx {
 
@@ -45,6 +49,13 @@ void prepare_directory(const std::string& directory) {
     ::unlink(probe.c_str());
 }
 
+// The steady clock (CLOCK_MONOTONIC on Linux) in nanoseconds, for how long a write took.
+std::int64_t monotonic_now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 class RecordingPlatform : public Platform {
 public:
     RecordingPlatform(std::unique_ptr<Platform> inner, const RecorderOptions& options)
@@ -55,7 +66,7 @@ public:
 
     void present(const Surface& surface) override {
         inner_->present(surface);
-        const std::int64_t start = posix::monotonic_ns();
+        const std::int64_t start = monotonic_now();
         owed_ = 0;
         if (number_ > 0 && surface.pixels == *last_) return;
         *last_ = surface.pixels;
@@ -63,7 +74,7 @@ public:
         const std::string path =
             (std::filesystem::path(options_.directory) / frame_file_name(number_, inner_->now())).string();
         write_png(path, to_bitmap(surface), options_.ink, options_.paper);
-        owed_ = posix::monotonic_ns() - start;
+        owed_ = monotonic_now() - start;
     }
 
     void pump_input() override { inner_->pump_input(); }

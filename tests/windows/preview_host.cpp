@@ -9,6 +9,8 @@
 //   preview_host shoot OUT.ppm
 //       writes the client area of the window titled "Chronoluminax" to OUT.ppm; prints its
 //       size "W H" and whether it covers its monitor ("full" or "windowed").
+//   preview_host monitor
+//       prints the primary monitor's size and its usable area: "MW MH WW WH".
 #include <windows.h>
 
 #include <cstdio>
@@ -138,12 +140,23 @@ int shoot(const std::string& out) {
     return 0;
 }
 
+// The monitor's bounds and its usable area: "MW MH WW WH".
+int monitor() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    std::printf("%ld %ld %ld %ld\n", info.rcMonitor.right - info.rcMonitor.left, info.rcMonitor.bottom - info.rcMonitor.top,
+                info.rcWork.right - info.rcWork.left, info.rcWork.bottom - info.rcWork.top);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "preview" && argc == 6) return preview(argv[2], argv[3], static_cast<DWORD>(std::atoi(argv[4])), std::atoi(argv[5]));
     if (mode == "shoot" && argc == 3) return shoot(argv[2]);
+    if (mode == "monitor") return monitor();
     std::fprintf(stderr, "usage: preview_host preview SCR OUT.ppm WAIT_MS SHOTS | shoot OUT.ppm\n");
     return 2;
 }

@@ -15,7 +15,11 @@ constexpr std::int64_t PassesPerSecond = 2'400'000;
 bool fraction_valid(const LocalTime& t) { return t.nanosecond >= 0 && t.nanosecond < NanosPerSecond; }
 }  // namespace
 
-void present_screen(Screen& screen) { screen.platform.present(screen.surface); }
+void present_screen(Screen& screen) {
+    screen.platform.present(screen.surface);
+    // What was written is on the display now: the next frame's record starts empty.
+    screen.surface.touched = SurfaceRect{};
+}
 
 std::int64_t next_rounded_change(const LocalTime& reading) {
     // read_time rounds to the nearest second, so the second it reads changes when the fraction

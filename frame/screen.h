@@ -19,12 +19,46 @@ inline constexpr int CellSize = 8;
 // The single-precision default ellipse aspect, bit pattern 3ED55556, a hair above 5/12.
 inline constexpr float DefaultAspect = 0.41666669f;
 
+// A rectangle of surface pixels, corners included: x0 to x1, y0 to y1; empty when x1 < x0.
+struct SurfaceRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = -1;
+    int y1 = -1;
+    [[nodiscard]] bool empty() const { return x1 < x0 || y1 < y0; }
+    // Grows to hold `other` as well.
+    void add(const SurfaceRect& other) {
+        if (other.empty()) return;
+        if (empty()) {
+            *this = other;
+            return;
+        }
+        x0 = x0 < other.x0 ? x0 : other.x0;
+        y0 = y0 < other.y0 ? y0 : other.y0;
+        x1 = x1 > other.x1 ? x1 : other.x1;
+        y1 = y1 > other.y1 ? y1 : other.y1;
+    }
+    [[nodiscard]] static constexpr SurfaceRect whole() { return {0, 0, ScreenWidth - 1, ScreenHeight - 1}; }
+    friend bool operator==(const SurfaceRect&, const SurfaceRect&) = default;
+};
+
 // The drawing surface: one byte per pixel, each 0 or 1. Beside the pixels it remembers which
 // character print_text last wrote into each text cell (0: none), so that a backend can show
 // text as text; the pixels are the truth, and a backend checks them before trusting a cell.
+//
+// The surface also knows where it was written: `touched` holds every pixel and text cell
+// written since the screen was last presented (it may hold more than what changed, never less).
+// A backend compares and draws again only that part. Whatever writes `pixels` or `text` other
+// than through set() records it with touch(); a surface made afresh counts as written all over.
 struct Surface {
-    std::array<std::uint8_t, ScreenWidth * ScreenHeight> pixels{};
+    using Pixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
+    Pixels pixels{};
     std::array<char, TextRows * TextColumns> text{};
+    SurfaceRect touched = SurfaceRect::whole();
+
+    // Records a write of the pixels x0 to x1, y0 to y1 (already on the surface).
+    void touch(int x0, int y0, int x1, int y1) { touched.add(SurfaceRect{x0, y0, x1, y1}); }
+    void touch_all() { touched = SurfaceRect::whole(); }
 
     [[nodiscard]] static constexpr bool on_surface(int x, int y) {
         return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
@@ -32,6 +66,14 @@ struct Surface {
     [[nodiscard]] int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * ScreenWidth + x)]; }
     void set(int x, int y, int colour) {
         pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(colour & 1);
+        if (touched.empty()) {
+            touched = SurfaceRect{x, y, x, y};
+            return;
+        }
+        if (x < touched.x0) touched.x0 = x;
+        if (x > touched.x1) touched.x1 = x;
+        if (y < touched.y0) touched.y0 = y;
+        if (y > touched.y1) touched.y1 = y;
     }
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
     [[nodiscard]] char text_at(int row, int column) const {

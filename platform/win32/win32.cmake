@@ -16,9 +16,9 @@ target_link_libraries(clx_core PUBLIC clx_warnings)
 
 # What the backends share, and the Windows backend. The POSIX parts (signals, the terminal, the
 # POSIX clock and waits, headless input) have no place here.
-file(GLOB CLX_WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/win_*.cpp)
-add_library(clx_platform STATIC platform/fit.cpp platform/values.cpp platform/simulated/simulated.cpp
-  ${CLX_WIN32_SOURCES})
+file(GLOB CLX_WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/win_*.cpp platform/window/*.cpp)
+add_library(clx_platform STATIC platform/fit.cpp platform/values.cpp platform/end_reasons.cpp
+  platform/simulated/simulated.cpp ${CLX_WIN32_SOURCES})
 target_link_libraries(clx_platform PUBLIC clx_core Threads::Threads gdi32 user32 winmm)
 
 add_library(clx_app STATIC app/cli.cpp app/snapshot.cpp app/recorder.cpp app/image_file.cpp

@@ -4,41 +4,43 @@
 
 namespace clx::win32 {
 
-KeyText key_of_character(std::uint32_t character) {
-    switch (character) {
-        case 27: return KeyText::character(keys::Escape);
-        case 13: return KeyText::character(keys::Enter);
-        case 8: return KeyText::character(keys::Backspace);
-        case 9: return KeyText::character(keys::Tab);
-        default: break;
-    }
-    if (character >= 32 && character <= 126) return KeyText::character(static_cast<char>(character));
-    return KeyText::none();
-}
-
-KeyText key_of_virtual_key(unsigned virtualKey) {
-    if (virtualKey >= VK_F1 && virtualKey <= VK_F10)
-        return KeyText::scan(static_cast<std::uint8_t>(keys::F1 + (virtualKey - VK_F1)));
+WindowKey window_key_of(unsigned virtualKey) {
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F12)
+        return static_cast<WindowKey>(static_cast<unsigned>(WindowKey::F1) + (virtualKey - VK_F1));
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9)
+        return static_cast<WindowKey>(static_cast<unsigned>(WindowKey::Keypad0) + (virtualKey - VK_NUMPAD0));
     switch (virtualKey) {
-        case VK_F12: return KeyText::scan(keys::F12);
-        case VK_HOME: return KeyText::scan(keys::Home);
-        case VK_UP: return KeyText::scan(keys::Up);
-        case VK_PRIOR: return KeyText::scan(keys::PageUp);
-        case VK_LEFT: return KeyText::scan(keys::Left);
-        case VK_RIGHT: return KeyText::scan(keys::Right);
-        case VK_END: return KeyText::scan(keys::End);
-        case VK_DOWN: return KeyText::scan(keys::Down);
-        case VK_NEXT: return KeyText::scan(keys::PageDown);
-        case VK_INSERT: return KeyText::scan(keys::Insert);
-        case VK_DELETE: return KeyText::scan(keys::Delete);
-        default: return KeyText::none();
+        case VK_ESCAPE: return WindowKey::Escape;
+        case VK_RETURN: return WindowKey::Enter;
+        case VK_BACK: return WindowKey::Backspace;
+        case VK_TAB: return WindowKey::Tab;
+        case VK_HOME: return WindowKey::Home;
+        case VK_UP: return WindowKey::Up;
+        case VK_PRIOR: return WindowKey::PageUp;
+        case VK_LEFT: return WindowKey::Left;
+        case VK_RIGHT: return WindowKey::Right;
+        case VK_END: return WindowKey::End;
+        case VK_DOWN: return WindowKey::Down;
+        case VK_NEXT: return WindowKey::PageDown;
+        case VK_INSERT: return WindowKey::Insert;
+        case VK_DELETE: return WindowKey::Delete;
+        case VK_DECIMAL: return WindowKey::KeypadPeriod;
+        default: return WindowKey::Other;
     }
 }
 
-WindowKey window_key(unsigned virtualKey, bool altDown, bool repeat) {
-    if (repeat) return WindowKey::None;
-    if (virtualKey == VK_F11 || (virtualKey == VK_RETURN && altDown)) return WindowKey::ToggleFullscreen;
-    return WindowKey::None;
+KeyState key_state_of(std::uintptr_t lParam, bool numLock) {
+    KeyState state;
+    state.alt = (lParam & (std::uintptr_t{1} << 29)) != 0;
+    state.repeat = (lParam & (std::uintptr_t{1} << 30)) != 0;
+    state.numLock = numLock;
+    return state;
+}
+
+int text_of_character(std::uint32_t character, char& text) {
+    if (character > 127) return 0;
+    text = static_cast<char>(character);
+    return 1;
 }
 
 }  // namespace clx::win32

@@ -1,26 +1,25 @@
-// The keys of the Windows window as the program reads them: the same codes the other backends
-// give (the characters, Enter, ESC, and 0 + the PC scan code for a key without a character).
+// The keys of the Windows window, named for the key table that every window backend shares
+// (platform/window/keys.h): a virtual key of WM_KEYDOWN or WM_SYSKEYDOWN as a WindowKey, and a
+// WM_CHAR character as text input. key_meaning says what each gives the program.
 #pragma once
 
 #include <cstdint>
 
-#include "frame/screen.h"
+#include "platform/window/keys.h"
 
 namespace clx::win32 {
 
-// A WM_CHAR character: the printable ASCII ones, ESC, Enter, Backspace and Tab; none for any
-// other (control characters, and characters beyond ASCII, which the program has no use for).
-KeyText key_of_character(std::uint32_t character);
+// The key named by a virtual key code; Other for printable keys, modifiers and keys the clock
+// does not know. While Num Lock is off Windows already names the keypad's keys by their cursor
+// meaning (VK_HOME for keypad 7); with it on they are VK_NUMPAD0 to 9 and VK_DECIMAL.
+WindowKey window_key_of(unsigned virtualKey);
 
-// A WM_KEYDOWN or WM_SYSKEYDOWN virtual key without a character: the function keys F1 to F10
-// and F12 and the cursor block (the keypad's too, which sends these while Num Lock is off), as
-// 0 and the PC scan code; none for any other key (those with a character come as WM_CHAR).
-// F11 is not a key of the program: it switches full screen.
-KeyText key_of_virtual_key(unsigned virtualKey);
+// The state of a key going down, from its message: Alt held (bit 29 of a WM_SYSKEYDOWN), held
+// and repeating (bit 30), and Num Lock.
+KeyState key_state_of(std::uintptr_t lParam, bool numLock);
 
-// What a key down does to the window itself.
-enum class WindowKey { None, ToggleFullscreen };
-// F11, or Enter with Alt held; not repeated while the key is held (`repeat`).
-WindowKey window_key(unsigned virtualKey, bool altDown, bool repeat);
+// The text of one WM_CHAR code unit as text input for text_keys: the character where it is
+// ASCII, else nothing (the program has no use for others). Returns the length, 0 or 1.
+int text_of_character(std::uint32_t character, char& text);
 
 }  // namespace clx::win32

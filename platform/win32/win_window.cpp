@@ -9,25 +9,32 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "frame/timing.h"
+#include "platform/end_reasons.h"
 #include "platform/fit.h"
 #include "platform/win32/win_keys.h"
 #include "platform/win32/win_time.h"
+#include "platform/window/keys.h"
+#include "platform/window/picture.h"
+#include "platform/window/window_policy.h"
 
 namespace clx::win32 {
 
 namespace {
 
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
-// The start-up build shows its frames at the pace of a 60 Hz display.
-constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
-// In full screen the pointer hides after this long without moving.
-constexpr UINT PointerStillnessMs = 2000;
+// The timer that wakes the window for the still pointer's hiding.
 constexpr UINT_PTR PointerTimer = 1;
 // The screensaver ends when the pointer moves further than this from where it first was.
 constexpr int ScreensaverMoveSlack = 4;
 constexpr wchar_t ClassName[] = L"Chronoluminax";
-constexpr wchar_t Title[] = L"Chronoluminax";
+
+std::wstring title() {
+    const std::string narrow = WindowTitle;
+    return std::wstring(narrow.begin(), narrow.end());
+}
 
 // The console's Ctrl+C (or its closing) ends the run from another thread: the reason, and an
 // event that every wait also waits on.
@@ -45,17 +52,8 @@ std::atomic<std::int64_t> wakeupCount{0};
 
 class WindowPlatform final : public Platform {
 public:
-    explicit WindowPlatform(const WindowOptions& options) : options_(options) {
-        const Rgb ink = phosphor_rgb(options.colour);
-        const auto channel = [](std::uint8_t c, int level) {
-            return (static_cast<std::uint32_t>(c) * static_cast<std::uint32_t>(level) + 128u) / 256u;
-        };
-        auto& palette = scaler_.palette();
-        for (int level = 0; level < BlendLevels; ++level) {
-            palette[static_cast<std::size_t>(level)] =
-                (channel(ink.r, level) << 16) | (channel(ink.g, level) << 8) | channel(ink.b, level);
-        }
-    }
+    explicit WindowPlatform(const WindowOptions& options)
+        : options_(options), picture_(phosphor_rgb(options.colour)) {}
     ~WindowPlatform() override { close(); }
     WindowPlatform(const WindowPlatform&) = delete;
     WindowPlatform& operator=(const WindowPlatform&) = delete;
@@ -70,8 +68,10 @@ public:
     }
 
     void close() override {
-        if (fullscreen_) SetThreadExecutionState(ES_CONTINUOUS);
-        fullscreen_ = false;
+        if (fullscreen_.on()) SetThreadExecutionState(ES_CONTINUOUS);
+        fullscreen_.reset();
+        pointer_.stop();
+        picture_.forget();
         if (hwnd_ != nullptr) {
             closing_ = true;
             DestroyWindow(hwnd_);
@@ -92,25 +92,16 @@ public:
     }
 
     void present(const Surface& surface) override {
+        // Only the part of the surface written since the last picture taken can differ from it.
+        written_.add(surface.touched);
         if (hwnd_ == nullptr) return;
-        if (!haveShown_ || bits_ == nullptr) {
-            shown_ = surface.pixels;
-            haveShown_ = true;
-            redraw_all();
-            return;
+        switch (picture_.take(surface.pixels, std::exchange(written_, SurfaceRect{}))) {
+            case RedrawStep::Nothing: break;
+            case RedrawStep::Changed:
+                if (!draw_changed()) redraw_all();
+                break;
+            case RedrawStep::Whole: redraw_all(); break;
         }
-        const ChangedRects changed = changed_rects(shown_.data(), surface.pixels.data());
-        if (changed.count == 0) return;
-        shown_ = surface.pixels;
-        HDC dc = GetDC(hwnd_);
-        for (int i = 0; i < changed.count; ++i) {
-            const FitBox part = scaler_.draw_changed(shown_.data(), changed.rects[static_cast<std::size_t>(i)],
-                                                     bits_, outW_);
-            if (part.width > 0 && part.height > 0)
-                BitBlt(dc, part.x, part.y, part.width, part.height, memDc_, part.x, part.y, SRCCOPY);
-        }
-        ReleaseDC(hwnd_, dc);
-        GdiFlush();
     }
 
     void pump_input() override {
@@ -146,16 +137,10 @@ public:
     void pause_for(std::int64_t nanoseconds) override { pause_until_steady(monotonic_ns() + nanoseconds); }
 
     void pause_until(Deadline end) override {
-        pause_until_steady(monotonic_ns() + (end.instant - realtime_ns()));
+        pause_until_steady(convert_deadline(end.instant, realtime_ns(), monotonic_ns()));
     }
 
-    void pace_frame() override {
-        const std::int64_t now = monotonic_ns();
-        // After a stall (or at the first frame) the pace starts afresh rather than catching up.
-        if (nextFrame_ == 0 || now - nextFrame_ > FramePeriod) nextFrame_ = now;
-        nextFrame_ += FramePeriod;
-        pause_until_steady(nextFrame_);
-    }
+    void pace_frame() override { pause_until_steady(pacer_.next_frame(monotonic_ns())); }
 
     bool take_time_jump() override {
         const bool jumped = timeJumped_;
@@ -168,7 +153,7 @@ private:
         for (;;) {
             pump_input();
             const std::int64_t left = end - monotonic_ns();
-            if (left <= 0) return;
+            if (pause_is_over(left)) return;
             const HANDLE events[] = {consoleEndEvent()};
             waiter_.wait_for(left, true, events);
             ++wakeupCount;
@@ -206,6 +191,7 @@ private:
     }
 
     void create_window() {
+        const std::wstring name = title();
         HWND created = nullptr;
         switch (options_.mode) {
             case WindowMode::Preview: {
@@ -214,7 +200,7 @@ private:
                 if (IsWindow(parent) == 0 || GetClientRect(parent, &r) == 0)
                     throw std::runtime_error("the preview window " + std::to_string(options_.parent) +
                                              " does not exist");
-                created = CreateWindowExW(0, ClassName, Title, WS_CHILD | WS_VISIBLE, 0, 0, r.right - r.left,
+                created = CreateWindowExW(0, ClassName, name.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, r.right - r.left,
                                           r.bottom - r.top, parent, nullptr, instance_, this);
                 break;
             }
@@ -223,7 +209,7 @@ private:
                 const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
                 const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
                 const int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-                created = CreateWindowExW(WS_EX_TOPMOST, ClassName, Title, WS_POPUP | WS_VISIBLE, x, y, w, h,
+                created = CreateWindowExW(WS_EX_TOPMOST, ClassName, name.c_str(), WS_POPUP | WS_VISIBLE, x, y, w, h,
                                           nullptr, nullptr, instance_, this);
                 if (created != nullptr) {
                     ShowCursor(FALSE);
@@ -232,22 +218,18 @@ private:
                 break;
             }
             case WindowMode::Window: {
-                // The first size: about three quarters of the usable area of the monitor under
-                // the pointer, exactly 4:3, centred there.
+                // The first size and place, in the usable area of the monitor under the pointer.
                 POINT pointer{};
                 GetCursorPos(&pointer);
                 MONITORINFO info{};
                 info.cbSize = sizeof info;
                 GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY), &info);
-                const RECT work = info.rcWork;
-                const WindowSize size = first_window_size(0, 0, work.right - work.left, work.bottom - work.top);
-                RECT outer{0, 0, size.width, size.height};
-                AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
-                const int w = outer.right - outer.left;
-                const int h = outer.bottom - outer.top;
-                const int x = work.left + std::max(0L, ((work.right - work.left) - w) / 2);
-                const int y = work.top + std::max(0L, ((work.bottom - work.top) - h) / 2);
-                created = CreateWindowExW(0, ClassName, Title, WS_OVERLAPPEDWINDOW, x, y, w, h, nullptr, nullptr,
+                const RECT& work = info.rcWork;
+                const WindowRect client = first_window_rect(
+                    0, 0, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+                const RECT outer = outer_of(client);
+                created = CreateWindowExW(0, ClassName, name.c_str(), WS_OVERLAPPEDWINDOW, outer.left, outer.top,
+                                          outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                                           instance_, this);
                 break;
             }
@@ -262,7 +244,16 @@ private:
         resize_to_client();
     }
 
-    // The picture of the window's client area, laid out for its size.
+    // The window around a client area.
+    static RECT outer_of(const WindowRect& client) {
+        RECT r{client.x, client.y, client.x + client.width, client.y + client.height};
+        AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        return r;
+    }
+
+    OutputImage output_image() const { return {bits_, outW_, outW_, outH_, 0}; }
+
+    // The window's image in memory, made again for the size of its client area.
     void resize_to_client() {
         RECT r{};
         GetClientRect(hwnd_, &r);
@@ -270,6 +261,8 @@ private:
         const int h = std::max(1L, r.bottom - r.top);
         if (w == outW_ && h == outH_ && bits_ != nullptr) return;
         if (dib_ != nullptr) DeleteObject(dib_);
+        dib_ = nullptr;
+        bits_ = nullptr;
         if (memDc_ == nullptr) memDc_ = CreateCompatibleDC(nullptr);
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -285,26 +278,51 @@ private:
         bits_ = static_cast<std::uint32_t*>(bits);
         outW_ = w;
         outH_ = h;
-        scaler_.lay_out(w, h);
-        scaler_.draw_all(shown_.data(), bits_, outW_);
-        GdiFlush();
+        picture_.invalidate();
+        draw_whole_image();
         InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+
+    // Black bars and the box into the image, from the picture on show.
+    void draw_whole_image() {
+        picture_.draw_whole(output_image(), [](Rgb c) {
+            return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+        });
+        GdiFlush();
     }
 
     void redraw_all() {
         if (bits_ == nullptr) return;
-        scaler_.draw_all(shown_.data(), bits_, outW_);
-        GdiFlush();
+        draw_whole_image();
         HDC dc = GetDC(hwnd_);
         BitBlt(dc, 0, 0, outW_, outH_, memDc_, 0, 0, SRCCOPY);
         ReleaseDC(hwnd_, dc);
     }
 
+    // Only the changed part of the image drawn again and sent; false when the image must be
+    // drawn whole instead.
+    bool draw_changed() {
+        if (bits_ == nullptr || !picture_.laid_out_for(output_image())) return false;
+        std::array<FitBox, MaxChangedRects> drawn{};
+        const int count = picture_.draw_changed(output_image(), drawn);
+        GdiFlush();
+        if (count == 0) return true;
+        HDC dc = GetDC(hwnd_);
+        for (int i = 0; i < count; ++i) {
+            const FitBox& part = drawn[static_cast<std::size_t>(i)];
+            BitBlt(dc, part.x, part.y, part.width, part.height, memDc_, part.x, part.y, SRCCOPY);
+        }
+        ReleaseDC(hwnd_, dc);
+        return true;
+    }
+
+    // Full screen: the window without its frame over the whole monitor it is on, and back.
     void set_fullscreen(bool on) {
-        if (options_.mode != WindowMode::Window || on == fullscreen_ || hwnd_ == nullptr) return;
+        if (options_.mode != WindowMode::Window || on == fullscreen_.on() || hwnd_ == nullptr) return;
         if (on) {
-            placement_.length = sizeof placement_;
-            GetWindowPlacement(hwnd_, &placement_);
+            RECT r{};
+            GetWindowRect(hwnd_, &r);
+            fullscreen_.enter({r.left, r.top, r.right - r.left, r.bottom - r.top}, true);
             MONITORINFO info{};
             info.cbSize = sizeof info;
             GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info);
@@ -312,32 +330,57 @@ private:
             SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_VISIBLE));
             SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                          SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
-            // Only in full screen are the screensaver and the display's sleep held off.
-            SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
-            fullscreen_ = true;
             pointer_moved();
         } else {
+            const WindowRect back = fullscreen_.leave();
             SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-            SetWindowPlacement(hwnd_, &placement_);
-            SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-            SetThreadExecutionState(ES_CONTINUOUS);
-            fullscreen_ = false;
+            if (back.width > 0) {
+                SetWindowPos(hwnd_, nullptr, back.x, back.y, back.width, back.height,
+                             SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+            } else {
+                SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+            }
+            pointer_.stop();
             KillTimer(hwnd_, PointerTimer);
-            pointerHidden_ = false;
-            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+            show_pointer();
         }
+        // Only in full screen are the screensaver and the display's sleep held off.
+        SetThreadExecutionState(fullscreen_.holds_screensaver()
+                                    ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED
+                                    : ES_CONTINUOUS);
         resize_to_client();
+    }
+
+    void show_pointer() {
+        if (!pointerHidden_) return;
+        pointerHidden_ = false;
+        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));  // IDC_ARROW
+    }
+
+    // The timer that wakes the window at the still pointer's hiding moment.
+    void arm_pointer_timer() {
+        if (!pointer_.watching()) return;
+        const std::int64_t left = pointer_.sleep_limit(monotonic_ns(), NanosPerSecond * 60);
+        SetTimer(hwnd_, PointerTimer, static_cast<UINT>(sleep_millis_at_least(left)), nullptr);
     }
 
     // In full screen the pointer shows while it moves and hides after it stays still.
     void pointer_moved() {
-        if (!fullscreen_) return;
-        if (pointerHidden_) {
-            pointerHidden_ = false;
-            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+        if (!fullscreen_.hides_still_pointer()) return;
+        if (pointer_.moved(monotonic_ns())) show_pointer();
+        arm_pointer_timer();
+    }
+
+    void pointer_timer() {
+        KillTimer(hwnd_, PointerTimer);
+        if (!fullscreen_.hides_still_pointer()) return;
+        if (pointer_.take_hide(monotonic_ns())) {
+            pointerHidden_ = true;
+            SetCursor(nullptr);
+        } else {
+            arm_pointer_timer();  // woken a little early
         }
-        SetTimer(hwnd_, PointerTimer, PointerStillnessMs, nullptr);
     }
 
     void push_key(KeyText key) {
@@ -378,28 +421,37 @@ private:
             }
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN: {
-                const auto vk = static_cast<unsigned>(wParam);
                 if (options_.mode == WindowMode::Screensaver) {
                     end_screensaver("a key");
                     return 0;
                 }
                 if (options_.mode == WindowMode::Preview) break;
-                const bool alt = (lParam & (1 << 29)) != 0;
-                const bool repeat = (lParam & (1 << 30)) != 0;
+                const auto vk = static_cast<unsigned>(wParam);
                 if (message == WM_SYSKEYDOWN && vk == VK_F4) break;  // Alt+F4 closes the window
-                if (window_key(vk, alt, repeat) == WindowKey::ToggleFullscreen) {
-                    set_fullscreen(!fullscreen_);
-                    return 0;
+                const bool numLock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
+                const KeyMeaning meaning =
+                    key_meaning(window_key_of(vk), key_state_of(static_cast<std::uintptr_t>(lParam), numLock));
+                switch (meaning.kind) {
+                    case KeyMeaning::Kind::Key: push_key(meaning.key); break;
+                    case KeyMeaning::Kind::ToggleFullscreen: set_fullscreen(!fullscreen_.on()); break;
+                    case KeyMeaning::Kind::Nothing: break;
                 }
-                push_key(key_of_virtual_key(vk));
                 return 0;
             }
             case WM_CHAR:
-                if (options_.mode == WindowMode::Window) push_key(key_of_character(static_cast<std::uint32_t>(wParam)));
+                // Printable characters only: ESC, Enter, Backspace and Tab came with the key down.
+                if (options_.mode == WindowMode::Window) {
+                    char text = 0;
+                    const int length = text_of_character(static_cast<std::uint32_t>(wParam), text);
+                    text_keys(std::string_view(&text, static_cast<std::size_t>(length)),
+                              [this](KeyText k) { push_key(k); });
+                }
                 return 0;
             case WM_SYSCHAR: return 0;  // no beep for Alt+Enter
             case WM_LBUTTONDBLCLK:
-                if (options_.mode == WindowMode::Window) set_fullscreen(!fullscreen_);
+                // The second click of a quick pair.
+                if (click_toggles_fullscreen(true, 2, options_.mode != WindowMode::Window))
+                    set_fullscreen(!fullscreen_.on());
                 end_screensaver("a click");
                 return 0;
             case WM_LBUTTONDOWN:
@@ -422,14 +474,16 @@ private:
                 return 0;
             }
             case WM_TIMER:
-                if (wParam == PointerTimer) {
-                    KillTimer(hwnd, PointerTimer);
-                    if (fullscreen_) {
-                        pointerHidden_ = true;
-                        SetCursor(nullptr);
-                    }
-                }
+                if (wParam == PointerTimer) pointer_timer();
                 return 0;
+            case WM_GETMINMAXINFO: {
+                // The smallest a user may make the window.
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+                const RECT outer = outer_of({0, 0, MinimumWindowSize.width, MinimumWindowSize.height});
+                limits->ptMinTrackSize.x = outer.right - outer.left;
+                limits->ptMinTrackSize.y = outer.bottom - outer.top;
+                return 0;
+            }
             case WM_SETCURSOR:
                 if (LOWORD(lParam) == HTCLIENT && (pointerHidden_ || options_.mode == WindowMode::Screensaver)) {
                     SetCursor(nullptr);
@@ -452,7 +506,9 @@ private:
                 DestroyWindow(hwnd);
                 return 0;
             case WM_DESTROY:
-                if (!closing_ && endReason_ == nullptr) endReason_ = "window closed";
+                if (!closing_ && endReason_ == nullptr)
+                    endReason_ = options_.mode == WindowMode::Preview ? end_reasons::WindowDestroyed
+                                                                      : end_reasons::WindowClosed;
                 if (hwnd == hwnd_) hwnd_ = nullptr;
                 return 0;
             default: break;
@@ -468,23 +524,22 @@ private:
     std::uint32_t* bits_ = nullptr;
     int outW_ = 0;
     int outH_ = 0;
-    SharpScaler scaler_;
-    std::array<std::uint8_t, ScreenWidth * ScreenHeight> shown_{};
-    bool haveShown_ = false;
+    WindowPicture picture_;
+    SurfaceRect written_ = SurfaceRect::whole();
     KeyBuffer* buffer_ = nullptr;
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;
     bool closing_ = false;
     bool timeChanged_ = false;
     bool timeJumped_ = false;
-    bool fullscreen_ = false;
-    WINDOWPLACEMENT placement_{};
+    FullscreenState fullscreen_;
+    PointerStillness pointer_;
+    FramePacer pacer_;
     bool pointerHidden_ = false;
     bool cursorHidden_ = false;
     bool havePointer_ = false;
     POINT firstPointer_{};
     POINT lastPointer_{};
-    std::int64_t nextFrame_ = 0;
     Waiter waiter_;
 };
 

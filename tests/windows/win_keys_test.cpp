@@ -1,82 +1,82 @@
-// The keys of the Windows window: the codes the program reads, the same as the other backends'.
+// The keys of the Windows window: through the shared key table, the codes the other backends
+// give for the same keys.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <string>
 
 #include "platform/win32/win_keys.h"
 
 namespace clx::win32 {
 namespace {
 
-struct CharacterCase {
-    std::uint32_t character;
-    KeyText want;
+constexpr std::uintptr_t AltHeld = std::uintptr_t{1} << 29;
+constexpr std::uintptr_t Repeating = std::uintptr_t{1} << 30;
+
+KeyMeaning key(KeyText k) { return {KeyMeaning::Kind::Key, k}; }
+const KeyMeaning Toggle{KeyMeaning::Kind::ToggleFullscreen, {}};
+const KeyMeaning Nothing{};
+
+struct KeyDownCase {
+    unsigned virtualKey;
+    std::uintptr_t lParam;
+    bool numLock;
+    KeyMeaning want;
 };
 
-TEST(WindowsKeys, CharactersComeAsTheProgramReadsThem) {
-    const CharacterCase cases[] = {
-        {'y', KeyText::character('y')},   {'Y', KeyText::character('Y')},
-        {' ', KeyText::character(' ')},   {'~', KeyText::character('~')},
-        {'0', KeyText::character('0')},   {27, KeyText::character(keys::Escape)},
-        {13, KeyText::character(keys::Enter)}, {8, KeyText::character(keys::Backspace)},
-        {9, KeyText::character(keys::Tab)},
-        // Control characters other than those, DEL and anything beyond ASCII are no keys.
-        {1, KeyText::none()},             {10, KeyText::none()},
-        {127, KeyText::none()},           {0xE9, KeyText::none()},
-        {0x20AC, KeyText::none()},
+TEST(WindowsKeys, AKeyGoingDownMeansWhatItMeansInEveryWindow) {
+    const KeyDownCase cases[] = {
+        {VK_ESCAPE, 0, false, key(KeyText::character(keys::Escape))},
+        {VK_RETURN, 0, false, key(KeyText::character(keys::Enter))},
+        {VK_BACK, 0, false, key(KeyText::character(keys::Backspace))},
+        {VK_TAB, 0, false, key(KeyText::character(keys::Tab))},
+        {VK_F1, 0, false, key(KeyText::scan(59))},
+        {VK_F5, 0, false, key(KeyText::scan(63))},
+        {VK_F10, AltHeld, false, key(KeyText::scan(68))},  // F10 comes as WM_SYSKEYDOWN
+        {VK_F12, 0, false, key(KeyText::scan(134))},
+        {VK_HOME, 0, false, key(KeyText::scan(71))},
+        {VK_UP, 0, false, key(KeyText::scan(72))},
+        {VK_PRIOR, 0, false, key(KeyText::scan(73))},
+        {VK_LEFT, 0, false, key(KeyText::scan(75))},
+        {VK_RIGHT, 0, false, key(KeyText::scan(77))},
+        {VK_END, 0, false, key(KeyText::scan(79))},
+        {VK_DOWN, 0, false, key(KeyText::scan(80))},
+        {VK_NEXT, 0, false, key(KeyText::scan(81))},
+        {VK_INSERT, 0, false, key(KeyText::scan(82))},
+        {VK_DELETE, 0, false, key(KeyText::scan(83))},
+        // Full screen: F11, Alt+Enter; not again while held.
+        {VK_F11, 0, false, Toggle},
+        {VK_RETURN, AltHeld, false, Toggle},
+        {VK_F11, Repeating, false, Nothing},
+        {VK_RETURN, AltHeld | Repeating, false, Nothing},
+        // The keypad's digits with Num Lock on type digits (WM_CHAR brings them).
+        {VK_NUMPAD7, 0, true, Nothing},
+        {VK_DECIMAL, 0, true, Nothing},
+        // Printable keys and modifiers: nothing here (the characters come as WM_CHAR).
+        {'A', 0, false, Nothing},
+        {'Y', AltHeld, false, Nothing},
+        {VK_SHIFT, 0, false, Nothing},
+        {VK_CONTROL, 0, false, Nothing},
+        {VK_MENU, AltHeld, false, Nothing},
     };
-    for (const CharacterCase& c : cases) {
-        EXPECT_EQ(key_of_character(c.character), c.want) << "character " << c.character;
+    for (const KeyDownCase& c : cases) {
+        EXPECT_EQ(key_meaning(window_key_of(c.virtualKey), key_state_of(c.lParam, c.numLock)), c.want)
+            << "virtual key " << c.virtualKey << ", lParam " << c.lParam << ", Num Lock " << c.numLock;
     }
 }
 
-struct VirtualKeyCase {
-    unsigned virtualKey;
-    KeyText want;
-};
-
-TEST(WindowsKeys, KeysWithoutACharacterComeAsScanCodes) {
-    const VirtualKeyCase cases[] = {
-        {VK_F1, KeyText::scan(59)},        {VK_F5, KeyText::scan(63)},
-        {VK_F10, KeyText::scan(68)},       {VK_F12, KeyText::scan(134)},
-        {VK_HOME, KeyText::scan(71)},      {VK_UP, KeyText::scan(72)},
-        {VK_PRIOR, KeyText::scan(73)},     {VK_LEFT, KeyText::scan(75)},
-        {VK_RIGHT, KeyText::scan(77)},     {VK_END, KeyText::scan(79)},
-        {VK_DOWN, KeyText::scan(80)},      {VK_NEXT, KeyText::scan(81)},
-        {VK_INSERT, KeyText::scan(82)},    {VK_DELETE, KeyText::scan(83)},
-        // F11 switches full screen; keys with a character come as characters; modifiers alone
-        // are no keys.
-        {VK_F11, KeyText::none()},         {'A', KeyText::none()},
-        {VK_ESCAPE, KeyText::none()},      {VK_RETURN, KeyText::none()},
-        {VK_SHIFT, KeyText::none()},       {VK_CONTROL, KeyText::none()},
-        {VK_MENU, KeyText::none()},        {VK_NUMPAD7, KeyText::none()},
-    };
-    for (const VirtualKeyCase& c : cases) {
-        EXPECT_EQ(key_of_virtual_key(c.virtualKey), c.want) << "virtual key " << c.virtualKey;
+TEST(WindowsKeys, CharactersArePrintableAsciiOnly) {
+    // A run of WM_CHAR code units, each through text_keys as the window passes them on.
+    const std::u16string typed = u"y Y~0\x1b\r\b\t\x01\x7f\u00e9\u20ac5";
+    std::string got;
+    for (const char16_t unit : typed) {
+        char text = 0;
+        const int length = text_of_character(unit, text);
+        text_keys(std::string_view(&text, static_cast<std::size_t>(length)),
+                  [&](KeyText k) { got += std::string(k.view()); });
     }
-}
-
-struct WindowKeyCase {
-    unsigned virtualKey;
-    bool alt;
-    bool repeat;
-    WindowKey want;
-};
-
-TEST(WindowsKeys, FullScreenIsSwitchedByF11AndAltEnterOnly) {
-    const WindowKeyCase cases[] = {
-        {VK_F11, false, false, WindowKey::ToggleFullscreen},
-        {VK_F11, true, false, WindowKey::ToggleFullscreen},
-        {VK_RETURN, true, false, WindowKey::ToggleFullscreen},
-        {VK_RETURN, false, false, WindowKey::None},
-        {VK_F11, false, true, WindowKey::None},   // held: not again and again
-        {VK_RETURN, true, true, WindowKey::None},
-        {VK_F10, true, false, WindowKey::None},
-        {'Y', true, false, WindowKey::None},
-    };
-    for (const WindowKeyCase& c : cases) {
-        EXPECT_EQ(window_key(c.virtualKey, c.alt, c.repeat), c.want)
-            << "virtual key " << c.virtualKey << " alt " << c.alt << " repeat " << c.repeat;
-    }
+    // ESC, Enter, Backspace and Tab come from the key going down, never twice.
+    EXPECT_EQ(got, "y Y~05");
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/chronoluminax.rc PROPERT
 # The program: a desktop program (no console window of its own), statically linked.
 add_executable(chronoluminax WIN32 app/main_windows.cpp ${CMAKE_CURRENT_BINARY_DIR}/chronoluminax.rc)
 target_link_libraries(chronoluminax PRIVATE clx_app)
+# No symbols in the program that is shipped.
+target_link_options(chronoluminax PRIVATE $<$<CONFIG:Release>:-s>)
 target_compile_definitions(chronoluminax PRIVATE CLX_VERSION="${PROJECT_VERSION}")
 set_target_properties(chronoluminax PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 # The screensaver is the same program under the name the system looks for.
@@ -54,9 +56,9 @@ add_custom_command(TARGET chronoluminax POST_BUILD
 find_program(CLX_MAKENSIS makensis)
 find_program(CLX_ZIP zip)
 set(CLX_PACKAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/package)
-configure_file(platform/win32/installer.nsi.in ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi @ONLY)
 set(CLX_ZIP_FILE ${CMAKE_CURRENT_BINARY_DIR}/chronoluminax-${PROJECT_VERSION}-windows-x64.zip)
 set(CLX_SETUP_FILE ${CMAKE_CURRENT_BINARY_DIR}/chronoluminax-${PROJECT_VERSION}-setup.exe)
+configure_file(platform/win32/installer.nsi.in ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi @ONLY)
 if(CLX_MAKENSIS AND CLX_ZIP)
   add_custom_command(OUTPUT ${CLX_ZIP_FILE} ${CLX_SETUP_FILE}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CLX_PACKAGE_DIR} ${CLX_ZIP_FILE}
@@ -82,30 +84,22 @@ if(CLX_TESTS)
     tests/support/composed_face.cpp tests/support/empty.cpp)
   target_link_libraries(clx_test_support PUBLIC clx_app GTest::gtest)
   target_include_directories(clx_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  # The core's tests, and the Windows backend's own.
-  set(CLX_WINDOWS_TESTS clock_colon clock_face clock_time day draw_hostile draw fatal fit glyphs icon
-    screen screens soak strange_time waking)
-  file(GLOB CLX_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
-  foreach(src IN LISTS CLX_WIN32_TEST_SOURCES)
-    get_filename_component(name ${src} NAME_WE)
-    list(APPEND CLX_WINDOWS_TESTS ${name})
-  endforeach()
-  set(CLX_WINDOWS_TEST_LIST "")
-  foreach(name IN LISTS CLX_WINDOWS_TESTS)
+  include(${CMAKE_CURRENT_LIST_DIR}/unit_tests.cmake)
+  foreach(name IN LISTS CLX_WINDOWS_UNIT_TESTS)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}_test.cpp)
       set(src tests/${name}_test.cpp)
     else()
-      set(src tests/windows/${name}.cpp)
+      set(src tests/windows/${name}_test.cpp)
     endif()
-    string(REGEX REPLACE "_test$" "" short ${name})
-    add_executable(${short}_test ${src})
-    target_link_libraries(${short}_test PRIVATE clx_test_support GTest::gtest_main)
-    set_target_properties(${short}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tests)
-    list(APPEND CLX_WINDOWS_TEST_LIST ${short}_test)
+    add_executable(${name}_test ${src})
+    target_link_libraries(${name}_test PRIVATE clx_test_support GTest::gtest_main)
+    set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tests)
   endforeach()
-  # The list the Linux side reads to make one test entry per program.
-  string(REPLACE ";" "\n" CLX_WINDOWS_TEST_LINES "${CLX_WINDOWS_TEST_LIST}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tests/list.txt "${CLX_WINDOWS_TEST_LINES}\n")
+  # The preview drawn into a window of this process; it needs a display, so the screensaver's
+  # end-to-end test runs it.
+  add_executable(win_preview_test tests/windows/win_preview_test.cpp)
+  target_link_libraries(win_preview_test PRIVATE clx_test_support GTest::gtest_main)
+  set_target_properties(win_preview_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tests)
   # A window that the screensaver's preview draws into, for the end-to-end tests.
   add_executable(preview_host WIN32 tests/windows/preview_host.cpp)
   target_link_libraries(preview_host PRIVATE clx_warnings gdi32 user32)

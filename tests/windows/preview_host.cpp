@@ -9,6 +9,9 @@
 //   preview_host shoot OUT.ppm
 //       writes the client area of the window titled "Chronoluminax" to OUT.ppm; prints its
 //       size "W H" and whether it covers its monitor ("full" or "windowed").
+//   preview_host close | endsession
+//       closes the window titled "Chronoluminax" as its close button does, or tells it that the
+//       session ends (WM_QUERYENDSESSION, then WM_ENDSESSION).
 //   preview_host monitor
 //       prints the primary monitor's size and its usable area: "MW MH WW WH".
 #include <windows.h>
@@ -140,6 +143,24 @@ int shoot(const std::string& out) {
     return 0;
 }
 
+// Asks the clock's window to close as its close button does, or tells it that the session ends
+// as log-off and shut-down do.
+int message(const std::string& what) {
+    HWND clock = FindWindowW(L"Chronoluminax", nullptr);
+    if (clock == nullptr) {
+        std::fprintf(stderr, "no window titled Chronoluminax\n");
+        return 3;
+    }
+    if (what == "close") {
+        PostMessageW(clock, WM_CLOSE, 0, 0);
+    } else {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(clock, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+        SendMessageTimeoutW(clock, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    }
+    return 0;
+}
+
 // The monitor's bounds and its usable area: "MW MH WW WH".
 int monitor() {
     MONITORINFO info{};
@@ -157,6 +178,7 @@ int main(int argc, char** argv) {
     if (mode == "preview" && argc == 6) return preview(argv[2], argv[3], static_cast<DWORD>(std::atoi(argv[4])), std::atoi(argv[5]));
     if (mode == "shoot" && argc == 3) return shoot(argv[2]);
     if (mode == "monitor") return monitor();
+    if ((mode == "close" || mode == "endsession") && argc == 2) return message(mode);
     std::fprintf(stderr, "usage: preview_host preview SCR OUT.ppm WAIT_MS SHOTS | shoot OUT.ppm\n");
     return 2;
 }

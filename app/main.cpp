@@ -17,8 +17,10 @@
 #include "program/driver.h"
 #include "frame/fatal.h"
 #include "app/cli.h"
+#include "app/debug_line.h"
 #include "app/icon.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/write_signals.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
 #include "platform/terminal/term_profile.h"
@@ -38,9 +40,6 @@ using namespace clx;
 
 constexpr int StatusFailure = 1;
 constexpr int StatusUsage = 2;
-// The window's own icon: drawn at start-up, like the installed ones, from the numerals.
-constexpr int WindowIconSize = 64;
-
 // The last resort: a crash or std::terminate must not leave the terminal in raw mode or on
 // the alternate screen. The previous handler (the default, or a sanitizer's) then runs.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
@@ -149,10 +148,14 @@ Chosen choose_platform(const Options& options) {
             w.fullscreen = options.fullscreen;
             w.colour = options.colour;
             w.foreignWindow = foreignWindow;
+            w.drift = options.drift;
             if (foreignWindow == 0) {
-                IconImage icon = draw_icon(WindowIconSize);
-                w.iconSize = icon.size;
-                w.iconArgb = std::move(icon.argb);
+                // The window's own icon, at every size: drawn at start-up, like the installed
+                // ones, from the numerals.
+                for (const int size : WindowIconSizes) {
+                    IconImage icon = draw_icon(size);
+                    w.icons.push_back(WindowIcon{icon.size, std::move(icon.argb)});
+                }
             }
             return {window.module->make_platform(w), {}};
 #else
@@ -193,7 +196,7 @@ Chosen choose_platform(const Options& options) {
 int run(const Options& options) {
     Chosen chosen = choose_platform(options);
     if (!chosen.platform) {
-        std::cerr << "chronoluminax: " << chosen.error << '\n';
+        std::cerr << "chronoluminax: " << one_line(chosen.error) << '\n';
         return StatusFailure;
     }
     std::unique_ptr<Platform> platform = std::move(chosen.platform);
@@ -209,13 +212,14 @@ int run(const Options& options) {
             return StatusFailure;
         }
     }
+    if (debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG"))) platform = with_debug_line(std::move(platform), std::cerr);
     ClosePlatform guard{platform.get()};
     try {
         run_program(*platform, options.settings);
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.
         platform->close();
-        if (!e.detail.empty()) std::cerr << "chronoluminax: " << e.detail << '\n';
+        if (!e.detail.empty()) std::cerr << "chronoluminax: " << one_line(e.detail) << '\n';
         std::cerr << e.report() << std::endl;
         return e.code != 0 ? e.code : StatusFailure;
     } catch (const EndRequest&) {
@@ -250,15 +254,20 @@ int main(int argc, char** argv) {
             case Action::Help: return print_out(usage_text());
             case Action::Version: return print_out("chronoluminax " CLX_VERSION "\n");
             case Action::Snapshot:
+                // A closed pipe or the file size limit fails the write, which is said in one
+                // line with status 1, the temporary file removed. --help and --version keep
+                // the signals' defaults, as GNU tools do: into a closed pipe they end by SIGPIPE
+                // without a word (and with SIGPIPE ignored, say so in one line, status 1).
+                posix::fail_own_writes();
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
-                                     options.settings},
+                                     options.settings, options.colour},
                                     stdout, std::cerr);
             case Action::Run:
                 return run(options);
         }
     } catch (const std::exception& e) {
         restore_terminal_now();
-        std::cerr << "chronoluminax: " << e.what() << std::endl;
+        std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
         return StatusFailure;
     }
     return StatusFailure;

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -15,10 +18,6 @@
 
 #include "platform/values.h"
 
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0  // Windows: no descriptor is handed to another program anyway
-#endif
-
 namespace clx {
 
 namespace {
@@ -27,9 +26,10 @@ namespace {
     throw std::runtime_error("cannot record into " + clx::quoted(directory) + ": " + reason);
 }
 
-// Makes the directory where it is missing and shows that a file can be made in it, before the
-// display is taken over: a directory that cannot be used is said at once, in one line.
-void prepare_directory(const std::string& directory) {
+// Makes the directory where it is missing, opens it and shows that a file can be made in it,
+// before the display is taken over: a directory that cannot be used is said at once, in one
+// line. The frames then go into the directory so opened, by names relative to it.
+std::unique_ptr<ImageFolder> prepare_directory(const std::string& directory) {
     if (directory.empty()) cannot_record(directory, "no directory named");
     const std::filesystem::path dir(directory);
     std::error_code ec;
@@ -39,14 +39,29 @@ void prepare_directory(const std::string& directory) {
         std::filesystem::create_directories(dir, ec);
         if (ec) cannot_record(directory, ec.message());
     }
+    std::unique_ptr<ImageFolder> folder;
+    try {
+        folder = std::make_unique<ImageFolder>(directory);
+    } catch (const std::exception& e) {
+        cannot_record(directory, e.what());
+    }
     // Permissions alone do not tell (root writes anywhere but on a read-only file system):
     // a file is made and removed again.
-    const std::string probe =
-        (dir / (".chronoluminax-probe-" + std::to_string(::getpid()))).string();
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string probe = ".chronoluminax-probe-" + std::to_string(::getpid());
+#ifdef _WIN32
+    // No folder descriptor on Windows: the probe goes in by the folder's name.
+    const std::string probePath = folder->path_of(probe);
+    const int fd = ::_open(probePath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, 0600);
+    if (fd < 0) cannot_record(directory, std::strerror(errno));
+    ::_close(fd);
+    ::_unlink(probePath.c_str());
+#else
+    const int fd = ::openat(folder->fd(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) cannot_record(directory, std::strerror(errno));
     ::close(fd);
-    ::unlink(probe.c_str());
+    ::unlinkat(folder->fd(), probe.c_str(), 0);
+#endif
+    return folder;
 }
 
 // The steady clock (CLOCK_MONOTONIC on Linux) in nanoseconds, for how long a write took.
@@ -58,8 +73,10 @@ std::int64_t monotonic_now() {
 
 class RecordingPlatform : public Platform {
 public:
-    RecordingPlatform(std::unique_ptr<Platform> inner, const RecorderOptions& options)
-        : inner_(std::move(inner)), options_(options), last_(std::make_unique<Pixels>()) {}
+    RecordingPlatform(std::unique_ptr<Platform> inner, const RecorderOptions& options,
+                      std::unique_ptr<ImageFolder> folder)
+        : inner_(std::move(inner)), options_(options), folder_(std::move(folder)),
+          last_(std::make_unique<Pixels>()) {}
 
     void open(KeyBuffer& typeAhead) override { inner_->open(typeAhead); }
     void close() override { inner_->close(); }
@@ -71,9 +88,8 @@ public:
         if (number_ > 0 && surface.pixels == *last_) return;
         *last_ = surface.pixels;
         ++number_;
-        const std::string path =
-            (std::filesystem::path(options_.directory) / frame_file_name(number_, inner_->now())).string();
-        write_png(path, to_bitmap(surface), options_.ink, options_.paper);
+        write_png_into(*folder_, frame_file_name(number_, inner_->now()), to_bitmap(surface), options_.ink,
+                       options_.paper);
         owed_ = monotonic_now() - start;
     }
 
@@ -97,6 +113,7 @@ public:
         inner_->pause_until(end);
     }
     void pace_frame() override { inner_->pace_frame(); }
+    std::string choices() const override { return inner_->choices(); }
     bool take_time_jump() override { return inner_->take_time_jump(); }
 
 private:
@@ -104,6 +121,7 @@ private:
 
     std::unique_ptr<Platform> inner_;
     RecorderOptions options_;
+    std::unique_ptr<ImageFolder> folder_;
     std::unique_ptr<Pixels> last_;  // the last frame written; large, so not on the stack
     long number_ = 0;               // frames written so far
     std::int64_t owed_ = 0;         // ns spent writing the frame just presented
@@ -120,8 +138,8 @@ std::string frame_file_name(long number, const LocalTime& time) {
 
 std::unique_ptr<Platform> make_recording_platform(std::unique_ptr<Platform> inner,
                                                   const RecorderOptions& options) {
-    prepare_directory(options.directory);
-    return std::make_unique<RecordingPlatform>(std::move(inner), options);
+    std::unique_ptr<ImageFolder> folder = prepare_directory(options.directory);
+    return std::make_unique<RecordingPlatform>(std::move(inner), options, std::move(folder));
 }
 
 }  // namespace clx

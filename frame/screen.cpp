@@ -5,14 +5,14 @@
 #include <exception>
 
 #include "frame/fatal.h"
+#include "frame/timing.h"
 #include "frame/screen.h"
 
 namespace clx {
 
 namespace {
 
-constexpr std::int32_t NanosPerSecond = 1'000'000'000;
-constexpr std::int32_t HalfSecond = NanosPerSecond / 2;
+constexpr std::int32_t HalfSecond = static_cast<std::int32_t>(NanosPerSecond / 2);
 
 // Rows that a move past the bottom scrolls; row 25 lies below them and is left alone.
 constexpr int ScrollRows = 24;

@@ -63,4 +63,25 @@ constexpr std::int64_t pause_sleep_millis(std::int64_t left) {
 
 constexpr bool pause_is_over(std::int64_t left) { return left <= PauseTolerance; }
 
+// The pace of the frames of the start-up build on a real display: 60 a second, each frame's
+// end counted from the last one's, so that the time spent drawing a frame is not added on top.
+// A frame later than `slackFrames` periods (a stall, or the first frame) starts the pace afresh
+// from then rather than catching up in a burst. The window allows one period; the terminal,
+// whose writes can queue up behind a slow line, four.
+class FramePacer {
+public:
+    static constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
+    explicit constexpr FramePacer(int slackFrames = 1) : slack_(slackFrames * FramePeriod) {}
+    // The monotonic moment at which the frame presented at `now` is over.
+    constexpr std::int64_t next_frame(std::int64_t now) {
+        if (next_ == 0 || now - next_ > slack_) next_ = now;
+        next_ += FramePeriod;
+        return next_;
+    }
+
+private:
+    std::int64_t slack_;
+    std::int64_t next_ = 0;
+};
+
 }  // namespace clx

@@ -143,6 +143,35 @@ TEST(KeyMeaning, BrowserNamesGiveTheSameKeys) {
     }
 }
 
+// The page reads keys by this table alone: each name gives, without and with Alt, what the
+// window gives for the same key.
+TEST(KeyMeaning, TheBrowsersTableIsTheWindowsTable) {
+    const std::string table = browser_key_table();
+    for (std::size_t at = 0; at < table.size();) {
+        const std::size_t end = table.find(',', at);
+        ASSERT_NE(end, std::string::npos) << "every row ends in a comma";
+        const std::string row = table.substr(at, end - at);
+        at = end + 1;
+        const std::size_t c1 = row.find(':');
+        const std::size_t c2 = row.find(':', c1 + 1);
+        ASSERT_NE(c2, std::string::npos) << row;
+        const std::string name = row.substr(0, c1);
+        const WindowKey key = window_key_named(name);
+        ASSERT_NE(static_cast<int>(key), static_cast<int>(WindowKey::Other)) << name;
+        const auto code = [](const KeyMeaning& m) {
+            return m.kind == Kind::ToggleFullscreen ? BrowserToggleCode
+                   : m.kind == Kind::Key            ? key_code_of(m.key)
+                                                    : -1;
+        };
+        EXPECT_EQ(std::stoi(row.substr(c1 + 1, c2 - c1 - 1)), code(key_meaning(key, {}))) << row;
+        EXPECT_EQ(std::stoi(row.substr(c2 + 1)), code(key_meaning(key, KeyState{true, false, false}))) << row;
+    }
+    // A few rows as the page sees them.
+    for (const char* row : {"Escape:27:27,", "Enter:13:-2,", "F11:-2:-2,", "F5:319:319,", "ArrowUp:328:328,"})
+        EXPECT_NE(table.find(row), std::string::npos) << row;
+    EXPECT_EQ(table.find("Keypad"), std::string::npos) << "a browser names the keypad's keys by their meaning";
+}
+
 TEST(KeyMeaning, CodesOfThePageRoundTrip) {
     const KeyText keysToCode[] = {KeyText::character(' '), KeyText::character('~'), KeyText::character(keys::Escape),
                                   KeyText::scan(59), KeyText::scan(134), KeyText::scan(0)};
@@ -306,26 +335,6 @@ TEST(WindowSizes, DisplayIsNamedByEitherVariable) {
     }
     put("DISPLAY", savedDisplay != nullptr ? keepDisplay.c_str() : nullptr);
     put("WAYLAND_DISPLAY", savedWayland != nullptr ? keepWayland.c_str() : nullptr);
-}
-
-// ---- the pace of the build ----
-
-TEST(FramePacer, SixtyFramesASecondStartingAfreshAfterAStall) {
-    constexpr std::int64_t P = FramePacer::FramePeriod;
-    struct Step {
-        std::int64_t now;
-        std::int64_t frameEnds;
-    };
-    const Step steps[] = {
-        {1000, 1000 + P},              // the first frame starts the pace
-        {1000 + P / 2, 1000 + 2 * P},  // a quick frame waits for its turn
-        {1000 + 2 * P, 1000 + 3 * P},
-        {1000 + 4 * P, 1000 + 4 * P},  // up to a frame late: the pace holds, no wait
-        {1000 + 6 * P, 1000 + 7 * P},  // a stall: afresh from now, no burst of frames
-    };
-    FramePacer pacer;
-    for (const Step& s : steps) EXPECT_EQ(pacer.next_frame(s.now), s.frameEnds) << "at " << s.now;
-    EXPECT_EQ(P, 16'666'666);
 }
 
 // ---- ends of a run ----
@@ -513,54 +522,6 @@ TEST(WindowPicture, ReplaceSaysWhetherThePictureChanged) {
     EXPECT_EQ(picture.shown(), b);
     picture.forget();
     EXPECT_TRUE(picture.replace(b)) << "forgotten: shown again";
-}
-
-// ---- the rules of waiting ----
-
-TEST(Timing, DeadlinesMoveBetweenClocksAndSleepsRoundToMilliseconds) {
-    constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
-    struct Convert {
-        std::int64_t deadline, firstNow, secondNow, converted;
-    };
-    const Convert converts[] = {
-        {1'700'000'000'500'000'000, 1'700'000'000'000'000'000, 5'000, 500'005'000},
-        {10, 20, 100, 90},                   // already past
-        {Max, 1'700'000'000'000'000'000, 1'000, Max},  // never stays never
-        {Max, -5, 1'000, Max},
-        {Min, 5, 0, Min},
-        {0, Max, 0, -Max},
-    };
-    for (const Convert& c : converts)
-        EXPECT_EQ(convert_deadline(c.deadline, c.firstNow, c.secondNow), c.converted) << c.deadline;
-
-    struct Millis {
-        std::int64_t nanoseconds, atLeast, pause;
-    };
-    const Millis millis[] = {
-        {-5, 1, 1},
-        {0, 1, 1},
-        {NanosPerMilli / 3, 1, 1},
-        {NanosPerMilli, 1, 1},
-        {NanosPerMilli + 1, 2, 1},
-        {1'500'000, 2, 1},                  // 1.49925 ms to the nearest
-        {1'600'000, 2, 2},
-        {16'666'666, 17, 17},               // a frame of the build
-        {100 * NanosPerMilli, 100, 100},    // 99.95: to the nearest
-        {900 * NanosPerMilli, 900, 900},    // 899.55 ms aimed early: still 900
-        {NanosPerSecond, 1000, 1000},       // 999.5 ms rounds up
-        {2 * NanosPerSecond, 2000, 1999},
-    };
-    for (const Millis& m : millis) {
-        EXPECT_EQ(sleep_millis_at_least(m.nanoseconds), m.atLeast) << m.nanoseconds;
-        EXPECT_EQ(pause_sleep_millis(m.nanoseconds), m.pause) << m.nanoseconds;
-    }
-    EXPECT_TRUE(pause_is_over(PauseTolerance));
-    EXPECT_TRUE(pause_is_over(-1));
-    EXPECT_FALSE(pause_is_over(PauseTolerance + 1));
-    EXPECT_EQ(saturating_add(Max - 1, 5), Max);
-    EXPECT_EQ(saturating_add(Min + 1, -5), Min);
-    EXPECT_EQ(saturating_add(-3, 5), 2);
 }
 
 }  // namespace

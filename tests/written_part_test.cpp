@@ -11,6 +11,7 @@
 #include "clock/clock.h"
 #include "frame/draw.h"
 #include "frame/screen.h"
+#include "frame/waits.h"
 #include "platform/window/picture.h"
 #include "support/null_platform.h"
 

@@ -58,6 +58,8 @@
 #include "platform/window/keys.h"
 #include "platform/window/picture.h"
 #include "platform/window/window_policy.h"
+#include "platform/sdl/x11_icon.h"
+#include "platform/window/drift.h"
 #include "platform/sdl/x11_present.h"
 #include "platform/sdl/x11_watch.h"
 
@@ -230,6 +232,8 @@ public:
         written_.add(surface.touched);
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
+        // A screensaver's picture (or one asked to) moves a little each minute.
+        if (drifts_) picture_.set_drift(drift_step_at(posix::realtime_ns()));
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
         const bool changed = picture_.replace(surface.pixels, std::exchange(written_, SurfaceRect{}));
         if (changed) {
@@ -260,6 +264,31 @@ public:
     LocalTime now() override { return posix::local_now(); }
 
     bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+
+    std::string choices() const override {
+        if (window_ == nullptr) return {};
+        const char* video = SDL_GetCurrentVideoDriver();
+        std::string route;
+        std::string colours;
+        switch (route_) {
+            case Route::X11Image: route = "x11-image"; break;
+            case Route::WindowImage: route = "window-image"; break;
+            case Route::Renderer: route = "renderer:" + rendererName_; break;
+        }
+        if (route_ == Route::Renderer) {
+            colours = SDL_GetPixelFormatName(SDL_PIXELFORMAT_ARGB8888);
+        } else {
+            const SDL_Surface* image = SDL_GetWindowSurface(window_);
+            colours = SDL_GetPixelFormatName(image != nullptr ? image->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN));
+        }
+        if (colours.rfind("SDL_PIXELFORMAT_", 0) == 0) colours.erase(0, 16);
+        for (char& c : colours) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const std::string wait = waits_on_connection() ? std::string("x11-connection+") + waiter_.mode()
+                                 : signalEvents_ != nullptr && signalEvents_->sees_clock_set() ? "sdl-queue+clock-events"
+                                                                                               : "sdl-queue+capped";
+        return "backend=window video=" + std::string(video != nullptr ? video : "none") + " route=" + route +
+               " wait=" + wait + " charset=none colours=" + colours + (foreign_ ? " window=foreign" : "");
+    }
 
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         // Without a way to see a setting of the clock, a wait is cut short to look again.
@@ -338,6 +367,7 @@ private:
                                      display_name());
         }
         foreign_ = true;
+        drifts_ = true;
         if (!x11::select_foreign_window_events(window_))
             throw std::runtime_error("window: drawing into another program's window needs an X11 display");
         SDL_StopTextInput();
@@ -404,15 +434,22 @@ private:
         return 0;
     }
 
+    // SDL sets one size (the main one, or the largest below it); on X11 every size follows.
     void set_icon() {
-        const int n = options_.iconSize;
-        if (n <= 0 || options_.iconArgb.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return;
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(options_.iconArgb.data(), n, n, 32, n * 4,
+        WindowIcon* main = nullptr;
+        for (WindowIcon& icon : options_.icons) {
+            const auto pixels = static_cast<std::size_t>(icon.size) * static_cast<std::size_t>(icon.size);
+            if (icon.size > 0 && icon.argb.size() == pixels && icon.size <= WindowIconMainSize) main = &icon;
+        }
+        if (main == nullptr) return;
+        const int n = main->size;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(main->argb.data(), n, n, 32, n * 4,
                                                                SDL_PIXELFORMAT_ARGB8888);
         // Without an icon the window is still a window.
         if (icon == nullptr) return;
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
+        (void)x11::set_window_icons(window_, options_.icons);
     }
 
     // The fallback rules of the top of this file, in their order.
@@ -450,6 +487,7 @@ private:
         if (renderer_ == nullptr) sdl_failure("cannot draw in the window");
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            rendererName_ = info.name != nullptr ? info.name : "";
             maxTextureWidth_ = info.max_texture_width;
             maxTextureHeight_ = info.max_texture_height;
         }
@@ -581,7 +619,7 @@ private:
         int outW = 0;
         int outH = 0;
         check(SDL_GetRendererOutputSize(renderer_, &outW, &outH), "cannot read the window size");
-        const FitBox box = fit_box(outW, outH);
+        const FitBox box = picture_.box_for(outW, outH);
         SDL_Texture* scaled = nullptr;
         if (box.width > 0 && box.height > 0) {
             scaled = prescaled_for(prescale_factors(box.width, box.height, maxTextureWidth_, maxTextureHeight_));
@@ -805,6 +843,7 @@ private:
     int maxTextureWidth_ = 0;
     int maxTextureHeight_ = 0;
     std::vector<std::uint32_t> argb_;
+    std::string rendererName_;
     SurfaceRect written_;  // the part of the surface written since the last picture taken
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;
@@ -830,6 +869,8 @@ private:
     // full drawing and the scaler laid out for it.
     Route route_ = Route::Renderer;
     WindowPicture picture_;
+    // The picture drifts (platform/window/drift.h): in a screensaver's window, or when asked.
+    bool drifts_ = options_.drift;
     X11Present x11_;
 };
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "frame/timing.h"
 #include "platform/end_reasons.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
@@ -62,7 +63,6 @@ constexpr std::string_view LeaveMain =
 std::string_view enter_display(bool alternate) { return alternate ? EnterAlternate : EnterMain; }
 std::string_view leave_display(bool alternate) { return alternate ? LeaveAlternate : LeaveMain; }
 
-constexpr std::int64_t FrameNs = 1'000'000'000 / 60;
 // Bytes read from the terminal in one pump at most, so that a flood cannot hold the clock.
 constexpr std::size_t ReadChunk = 256;
 constexpr int ReadsPerPump = 64;
@@ -124,6 +124,11 @@ public:
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
     void pace_frame() override;
     bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    std::string choices() const override {
+        return "backend=terminal route=cells wait=terminal+" + std::string(waiter_.mode()) +
+               " charset=" + std::string(block_set_name(options_.blocks)) +
+               " colours=" + std::string(colour_depth_name(options_.colours));
+    }
 
 private:
     void read_input();
@@ -170,7 +175,7 @@ private:
     enum class Input { Idle, Readable, Unknown };
     Input input_ = Input::Unknown;
     bool timeJumped_ = false;  // the clock was continued after a stop and has not been told
-    std::int64_t nextFrameNs_ = 0;
+    FramePacer pacer_{4};  // a slow line may queue frames: up to four are caught up
 };
 
 void TerminalPlatform::open(KeyBuffer& typeAhead) {
@@ -453,11 +458,7 @@ void TerminalPlatform::pause_for(std::int64_t nanoseconds) {
 
 void TerminalPlatform::pace_frame() {
     if (closed_) throw EndRequest{end_reasons::TerminalClosed};
-    // Frames keep to a 60 Hz schedule, so that the time spent drawing one is not added on top.
-    const std::int64_t now = posix::monotonic_ns();
-    if (nextFrameNs_ < now - 4 * FrameNs) nextFrameNs_ = now;
-    nextFrameNs_ += FrameNs;
-    wait_monotonic(nextFrameNs_);
+    wait_monotonic(pacer_.next_frame(posix::monotonic_ns()));
 }
 
 }  // namespace

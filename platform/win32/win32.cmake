@@ -3,6 +3,9 @@
 # the core's unit tests, which the Linux test build runs under Wine.
 enable_language(C RC)
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+# GCC 12 at -O2 takes some std::string appends for overlapping copies (a known false alarm of
+# -Wrestrict in its own headers).
+target_compile_options(clx_warnings INTERFACE -Wno-restrict)
 
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)

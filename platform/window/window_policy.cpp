@@ -62,10 +62,4 @@ std::int64_t PointerStillness::sleep_limit(std::int64_t now, std::int64_t longes
     return std::clamp<std::int64_t>(left, 0, std::max<std::int64_t>(longest, 0));
 }
 
-std::int64_t FramePacer::next_frame(std::int64_t now) {
-    if (next_ == 0 || now - next_ > FramePeriod) next_ = now;
-    next_ += FramePeriod;
-    return next_;
-}
-
 }  // namespace clx

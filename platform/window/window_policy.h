@@ -1,6 +1,7 @@
 // How a window behaves, whichever system draws it: full screen and what it saves, when the
-// screensaver is held off, when the still pointer hides, the first and the smallest size, the
-// pace of the start-up build (the words for the ends of a run are platform/end_reasons.h). Plain values and small
+// screensaver is held off, when the still pointer hides, the first and the smallest size (the
+// pace of the start-up build is FramePacer in frame/timing.h, the words for the ends of a run
+// platform/end_reasons.h). Plain values and small
 // state machines over times in nanoseconds (frame/timing.h); the backend does the calls to its
 // system that each answer asks for.
 #pragma once
@@ -90,20 +91,6 @@ public:
 
 private:
     std::int64_t hideAt_ = 0;  // the moment the pointer hides; 0: none
-};
-
-// ---- the start-up build ----
-
-// The frames of the start-up build are shown at 60 a second. After a stall (or at the first
-// frame) the pace starts afresh from then rather than catching up.
-class FramePacer {
-public:
-    static constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
-    // The monotonic moment at which the frame presented at `now` is over.
-    std::int64_t next_frame(std::int64_t now);
-
-private:
-    std::int64_t next_ = 0;
 };
 
 }  // namespace clx

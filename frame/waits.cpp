@@ -1,13 +1,14 @@
 // When the user sees pixels: drawing changes only the surface in memory; the screen is
 // presented before every wait, so whenever time passes the display shows the current surface.
+#include "frame/waits.h"
+
 #include <limits>
 
-#include "frame/screen.h"
+#include "frame/timing.h"
 
 namespace clx {
 
 namespace {
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 constexpr std::int64_t HalfSecond = NanosPerSecond / 2;
 // One pass of the colon's hold lasts 1/2,400,000 s, so 240,000 passes are a tenth of a second.
 constexpr std::int64_t PassesPerSecond = 2'400'000;

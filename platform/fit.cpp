@@ -324,25 +324,17 @@ void SharpScaler::draw_all(const std::uint8_t* surface, std::uint32_t* output, s
                 output + static_cast<std::ptrdiff_t>(box_.y) * pitch + box_.x, pitch);
 }
 
-FitBox SharpScaler::reach(const SurfaceRect& changed) const {
+FitBox SharpScaler::draw_changed(const std::uint8_t* surface, const SurfaceRect& changed, std::uint32_t* output,
+                                 std::ptrdiff_t pitch) const {
     if (changed.empty()) return {};
     const OutputSpan xs = output_span(cols_, changed.x0, changed.x1);
     const OutputSpan ys = output_span(rows_, changed.y0, changed.y1);
     if (xs.begin == xs.end || ys.begin == ys.end) return {};
+    scale_sharp(surface, cols_, rows_, xs, ys, palette_.data(),
+                output + static_cast<std::ptrdiff_t>(box_.y) * pitch + box_.x, pitch);
     return {box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
 }
 
-<<<<<<< HEAD
-FitBox SharpScaler::draw_changed(const std::uint8_t* surface, const SurfaceRect& changed, std::uint32_t* output,
-                                 std::ptrdiff_t pitch) const {
-    const FitBox r = reach(changed);
-    if (r.width <= 0 || r.height <= 0) return {};
-    const OutputSpan xs{r.x - box_.x, r.x - box_.x + r.width};
-    const OutputSpan ys{r.y - box_.y, r.y - box_.y + r.height};
-    scale_sharp(surface, cols_, rows_, xs, ys, palette_.data(),
-                output + static_cast<std::ptrdiff_t>(box_.y) * pitch + box_.x, pitch);
-    return r;
-=======
 FitBox SharpScaler::reach(const SurfaceRect& changed, SurfaceRect& read) const {
     read = {};
     if (changed.empty()) return {};
@@ -357,7 +349,6 @@ FitBox SharpScaler::reach(const SurfaceRect& changed, SurfaceRect& read) const {
     };
     read = SurfaceRect{lowest(cols_, xs), lowest(rows_, ys), highest(cols_, xs), highest(rows_, ys)};
     return {box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
->>>>>>> main
 }
 
 }  // namespace clx

@@ -170,17 +170,10 @@ public:
     // reaches none.
     FitBox draw_changed(const std::uint8_t* surface, const SurfaceRect& changed, std::uint32_t* output,
                         std::ptrdiff_t pitch) const;
-<<<<<<< HEAD
-    // The output pixels that the surface pixels of `changed` reach (the ones draw_changed draws
-    // for it), as a rectangle of the output; empty when the change reaches none. What a display
-    // that keeps the last picture needs to be told changed.
-    [[nodiscard]] FitBox reach(const SurfaceRect& changed) const;
-=======
     // The rectangle of the output that draw_changed would draw for `changed` (empty when none),
     // and in `read` the surface pixels its samples read: the output pixels drawn depend on
     // those alone.
     FitBox reach(const SurfaceRect& changed, SurfaceRect& read) const;
->>>>>>> main
 
 private:
     int outputWidth_ = 0;

@@ -148,7 +148,8 @@ TEST(SharpScalerReach, TheOutputPixelsTheChangeDraws) {
         for (const clx::SurfaceRect& change : changes) {
             std::vector<std::uint32_t> image(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0x12345678u);
             const clx::FitBox drawn = scaler.draw_changed(surface.data(), change, image.data(), w);
-            EXPECT_EQ(scaler.reach(change), drawn) << w << "x" << h;
+            clx::SurfaceRect read;
+            EXPECT_EQ(scaler.reach(change, read), drawn) << w << "x" << h;
             // Every pixel written lies in the rectangle, and the rectangle is all written.
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -160,7 +161,8 @@ TEST(SharpScalerReach, TheOutputPixelsTheChangeDraws) {
     }
     clx::SharpScaler scaler;
     scaler.lay_out(800, 600);
-    EXPECT_EQ(scaler.reach(clx::SurfaceRect{}), clx::FitBox{});
+    clx::SurfaceRect read;
+    EXPECT_EQ(scaler.reach(clx::SurfaceRect{}, read), clx::FitBox{});
 }
 
 }  // namespace

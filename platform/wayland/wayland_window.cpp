@@ -622,7 +622,8 @@ private:
         } else {
             const ChangedRects changed = changed_rects(committed_.data(), shown_.data());
             for (int i = 0; i < changed.count; ++i) {
-                const FitBox r = scaler_.reach(changed.rects[static_cast<std::size_t>(i)]);
+                SurfaceRect read;
+                const FitBox r = scaler_.reach(changed.rects[static_cast<std::size_t>(i)], read);
                 if (r.width > 0 && r.height > 0) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
             }
         }

@@ -156,8 +156,12 @@ WindowChoice choose_window_module(bool foreignWindow, bool mustOpen) {
     WindowChoice first;
     for (const WindowSystem system : order.systems) {
         if (system == WindowSystem::X11) {
-            // SDL goes to the X server only: on Wayland the native window is the program's own.
-            ::setenv("SDL_VIDEODRIVER", "x11", 0);
+            // SDL goes to the X server only: on Wayland the native window is the program's own
+            // (SDL takes X11 first where DISPLAY is set; without it, it is told).
+            const char* x11 = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            if ((x11 == nullptr || *x11 == '\0') && wayland != nullptr && *wayland != '\0')
+                ::setenv("SDL_VIDEODRIVER", "x11", 0);
             // An X server that does not answer is said at once, as the run cannot go on there.
             const DisplayCheck display = check_x11_display();
             if (display.ended) return {nullptr, {}, true};

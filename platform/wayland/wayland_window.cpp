@@ -313,13 +313,39 @@ private:
         if (wl_display_dispatch_pending(display_) < 0) lost();
     }
 
+    // Reads what the compositor has sent, without waiting, and handles it.
+    void read_available() {
+        if (display_ == nullptr || lost_) return;
+        if (wl_display_prepare_read(display_) != 0) {
+            dispatch_pending();
+            return;
+        }
+        pollfd in{wl_display_get_fd(display_), POLLIN, 0};
+        if (::poll(&in, 1, 0) > 0) {
+            if (wl_display_read_events(display_) < 0) lost();
+        } else {
+            wl_display_cancel_read(display_);
+        }
+        dispatch_pending();
+    }
+
     // Sleeps on the connection, the signal pipe and a timer to `instant` on the system clock,
     // or to an earlier moment of the window's own (a key's repeat, the pointer's hiding), and
-    // handles what woke it.
-    void sleep_on_connection(std::int64_t instant) {
-        if (display_ == nullptr) {
-            waiter_.wait_until(instant, {});
+    // handles what woke it. Without `watchConnection` (a pause, whose end no key changes) the
+    // connection is not watched: what the compositor sends meanwhile (the buffer it gives back
+    // after each commit, keys typed during the colon's hold) is read when the pause ends,
+    // rather than costing a wake-up each.
+    void sleep_on_connection(std::int64_t instant, bool watchConnection = true) {
+        if (display_ == nullptr || !watchConnection) {
+            flush_if_connected();
+            const std::int64_t mono = posix::monotonic_ns();
+            const std::int64_t real = posix::realtime_ns();
+            std::int64_t target = real + stillness_.sleep_limit(mono, instant - real);
+            if (repeatAt_ != 0) target = std::min(target, real + std::max<std::int64_t>(0, repeatAt_ - mono));
+            if (waiter_.wait_until(target, {}) == posix::Woke::ClockSet) clockSet_ = true;
+            repeat_due_keys();
             check_ended();
+            after_events();
             return;
         }
         // Events already read are handled first: they would not wake the sleep.
@@ -355,10 +381,18 @@ private:
         pump_input();
         for (;;) {
             const std::int64_t left = deadline - posix::monotonic_ns();
-            if (left <= 0) return;
-            sleep_on_connection(posix::realtime_ns() + left);
+            if (left <= 0) break;
+            sleep_on_connection(posix::realtime_ns() + left, false);
             clockSet_ = false;
         }
+        // What came during the pause, now that it is over.
+        read_available();
+        check_ended();
+        after_events();
+    }
+
+    void flush_if_connected() {
+        if (display_ != nullptr && !lost_) flush();
     }
 
     void check_ended() {
@@ -556,10 +590,19 @@ private:
         buffers_.clear();
     }
 
-    ShmBuffer* free_buffer() {
+    ShmBuffer* released_buffer() {
         for (auto& b : buffers_) {
             if (!b->busy) return b.get();
         }
+        return nullptr;
+    }
+
+    // A buffer the compositor does not hold: one it gave back, if need be after reading what
+    // came meanwhile (a pause does not read the connection), else a new one.
+    ShmBuffer* free_buffer() {
+        if (ShmBuffer* b = released_buffer()) return b;
+        read_available();
+        if (ShmBuffer* b = released_buffer()) return b;
         if (buffers_.size() >= MaxBuffers) return nullptr;
         buffers_.push_back(make_buffer());
         return buffers_.back().get();

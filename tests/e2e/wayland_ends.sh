@@ -30,13 +30,15 @@ run_until_shown() {
     for ((i = 0; i < 100; i++)); do
         # Lit pixels on weston's output: the numerals being built, or the title.
         if xwd -silent -id "$weston_wid" >"$work/weston.xwd" 2>/dev/null; then
+            # (wider than the pointer, which weston draws too)
             box=$("$measure" "$work/weston.xwd")
-            case $box in *none) ;; *) break ;; esac
+            read -r _ _ x0 _ x1 _ <<<"$box"
+            [ "$x0" != none ] && [ $((x1 - x0)) -gt 100 ] && break
         fi
         kill -0 "$prog_pid" 2>/dev/null || fail "$*: the program ended early: $(head -n 3 "$work/err")"
         sleep 0.1
     done
-    case $box in *none | "") fail "$*: the window showed nothing" ;; esac
+    [ "$x0" != none ] && [ $((x1 - x0)) -gt 100 ] || fail "$*: the window showed nothing"
 }
 
 while IFS='|' read -r name how want_status want_err; do

@@ -444,19 +444,19 @@ void write_png_into(const ImageFolder& folder, const std::string& name, const Bi
     file.finish();
 }
 
-void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format) {
+void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format, Rgb ink) {
     if (format == ImageFormat::Pbm)
         write_pbm(path, bitmap);
     else
-        write_png(path, bitmap);
+        write_png(path, bitmap, ink);
 }
 
-void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format) {
+void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format, Rgb ink) {
     check_bitmap(bitmap, name);
     if (format == ImageFormat::Pbm)
         put_pbm(file, name, bitmap);
     else
-        put_png(file, name, bitmap, {255, 255, 255}, {0, 0, 0});
+        put_png(file, name, bitmap, ink, {0, 0, 0});
     flush_written(file, name);
 }
 

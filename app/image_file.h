@@ -44,7 +44,14 @@ std::string_view image_format_name(ImageFormat format);
 void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink = {255, 255, 255},
                Rgb paper = {0, 0, 0});
 void write_pbm(const std::string& path, const Bitmap& bitmap);
-void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format);
+// A PNG in `ink` on black; a PBM in its one bit a pixel.
+void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format,
+                  Rgb ink = {255, 255, 255});
+// The same into a stream that is already open (standard output), left open and flushed; name
+// is what messages call it ("standard output").
+void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format,
+                  Rgb ink = {255, 255, 255});
+
 // How a name that holds something other than a regular file is met (app/image_file.cpp).
 enum class Existing { Follow, RegularOnly };
 
@@ -72,9 +79,6 @@ private:
 void write_png_into(const ImageFolder& folder, const std::string& name, const Bitmap& bitmap,
                     Rgb ink = {255, 255, 255}, Rgb paper = {0, 0, 0});
 
-// The same into a stream that is already open (standard output), left open and flushed; name
-// is what messages call it ("standard output").
-void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format);
 
 // A colour picture with transparency: width x height pixels, row by row, each 0xAARRGGBB with
 // straight alpha, as an RGBA PNG. Throws like write_png.

@@ -35,8 +35,17 @@ std::optional<LocalTime> parse_clock_time(std::string_view text) {
 }
 
 std::optional<Phosphor> phosphor_named(std::string_view name) {
+    // In any case: GREEN and Green are green.
+    const auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+            if (c != b[i]) return false;
+        }
+        return true;
+    };
     for (const PhosphorInk& ink : PhosphorTable)
-        if (ink.name == name) return ink.id;
+        if (same(name, ink.name)) return ink.id;
     return std::nullopt;
 }
 

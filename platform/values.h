@@ -17,7 +17,8 @@ namespace clx {
 // Nothing for any other text.
 std::optional<LocalTime> parse_clock_time(std::string_view text);
 
-// The phosphor of that name in PhosphorTable (platform/phosphor.h), and the name of a phosphor.
+// The phosphor of that name in PhosphorTable (platform/phosphor.h), in any case, and the name
+// of a phosphor.
 std::optional<Phosphor> phosphor_named(std::string_view name);
 std::string_view colour_name(Phosphor colour);
 // The names of the table for a message: "white, green or amber"; with `markDefault`,

@@ -108,6 +108,33 @@ TEST_F(SnapshotDial, FilesShowTheComposedFace) {
     }
 }
 
+// --color: the PNG's lit pixels in that colour's ink, the rest black, the face's pixels exactly;
+// to a file and to standard output.
+TEST_F(SnapshotDial, APngInEachColourOnBlack) {
+    const DialCase& c = Cases[0];
+    for (const PhosphorInk& ink : PhosphorTable) {
+        for (const bool toOutput : {false, true}) {
+            SCOPED_TRACE(std::string(ink.name) + (toOutput ? " to standard output" : " to a file"));
+            const std::string path = (dir / "coloured.png").string();
+            SnapshotRequest r = request(c, toOutput ? "-" : path, ImageFormat::Png);
+            r.colour = ink.id;
+            std::ostringstream err;
+            std::FILE* out = toOutput ? std::fopen(path.c_str(), "wb") : stdout;
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(run_snapshot(r, out, err), 0) << err.str();
+            if (toOutput) std::fclose(out);
+            int w = 0, h = 0;
+            const std::vector<std::uint32_t> argb = read_argb_png(path, w, h);
+            ASSERT_EQ(w, ScreenWidth);
+            ASSERT_EQ(h, ScreenHeight);
+            const std::uint32_t lit = 0xFF000000u | std::uint32_t{ink.rgb.r} << 16 | std::uint32_t{ink.rgb.g} << 8 | ink.rgb.b;
+            const Bitmap want = expected(c);
+            for (std::size_t i = 0; i < argb.size(); ++i)
+                ASSERT_EQ(argb[i], want.pixels[i] != 0 ? lit : 0xFF000000u) << "pixel " << i;
+        }
+    }
+}
+
 // "-" writes to the stream given for standard output, in the format asked for, and touches no
 // file named "-".
 TEST_F(SnapshotDial, StandardOutputGetsTheSameImage) {

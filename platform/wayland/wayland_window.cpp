@@ -58,6 +58,7 @@
 #include "platform/posix/signals.h"
 #include "platform/wayland/output_scale.h"
 #include "platform/wayland/wayland_keys.h"
+#include "platform/window/drift.h"
 #include "platform/window/keys.h"
 #include "platform/window/picture.h"
 #include "platform/window/window_policy.h"
@@ -198,6 +199,20 @@ public:
 
     void present(const Surface& surface) override {
         if (display_ == nullptr || lost_) return;
+        // A drifting picture moves each minute: every buffer is drawn anew at the new place.
+        if (options_.drift && bufferW_ > 0) {
+            const std::int64_t step = drift_step_at(posix::realtime_ns());
+            if (step != driftStep_) {
+                driftStep_ = step;
+                lay_out_scaler();
+                for (auto& b : buffers_) b->drawn = false;
+                fullDamage_ = true;
+                shown_ = surface.pixels;
+                havePicture_ = true;
+                show_picture();
+                return;
+            }
+        }
         if (havePicture_ && surface.pixels == shown_) return;
         shown_ = surface.pixels;
         havePicture_ = true;
@@ -564,10 +579,20 @@ private:
         bufferW_ = size.width;
         bufferH_ = size.height;
         retire_buffers();
-        scaler_.lay_out(bufferW_, bufferH_);
+        lay_out_scaler();
         set_palette();
         fullDamage_ = true;
         show_picture();
+    }
+
+    // The picture's box in the buffer: the largest 4:3 box, or, drifting, the drift's.
+    void lay_out_scaler() {
+        if (options_.drift) {
+            if (driftStep_ == 0) driftStep_ = drift_step_at(posix::realtime_ns());
+            scaler_.lay_out(bufferW_, bufferH_, drifted_box(bufferW_, bufferH_, driftStep_));
+        } else {
+            scaler_.lay_out(bufferW_, bufferH_);
+        }
     }
 
     // The ink's blend levels as XRGB8888 pixels.
@@ -1038,6 +1063,7 @@ private:
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     bool continued_ = false;   // continued after a stop during the wait in progress
     FramePacer pacer_;
+    std::int64_t driftStep_ = 0;  // the drift's step the picture is laid out for (0: none yet)
 
 };
 

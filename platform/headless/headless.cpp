@@ -91,10 +91,10 @@ public:
     void pause_for(std::int64_t nanoseconds) override {
         // Signals wake the pause; one that does not end the run must not shorten the hold.
         // Keys typed meanwhile are read as they arrive and wait in the buffer.
-        const std::int64_t end = posix::monotonic_ns() + nanoseconds;
+        posix::Stretch pause(nanoseconds);
         for (;;) {
             read_input();
-            const std::int64_t left = end - posix::monotonic_ns();
+            const std::int64_t left = pause.left();
             if (left <= 0) return;
             const std::span<const int> inputs = watched_input();
             // While input is watched the system clock stands in for the monotonic one, over

@@ -46,6 +46,15 @@ timespec to_timespec(std::int64_t ns) {
 std::int64_t realtime_ns() { return read_clock(CLOCK_REALTIME); }
 std::int64_t monotonic_ns() { return read_clock(CLOCK_MONOTONIC); }
 
+Stretch::Stretch(std::int64_t length) : last_(monotonic_ns()), end_(last_ + std::max<std::int64_t>(0, length)) {}
+
+std::int64_t Stretch::left() {
+    const std::int64_t now = monotonic_ns();
+    if (now < last_) end_ -= last_ - now;
+    last_ = now;
+    return end_ - now;
+}
+
 namespace {
 // What decides the local zone: the TZ variable, else the system's zone file. glibc's tzset
 // reads the zone again, allocating, at every call when TZ is unset; calling it only when one
@@ -137,7 +146,13 @@ LocalTime local_time_at(std::int64_t ns) {
     return t;
 }
 
-LocalTime local_now() { return local_time_at(realtime_ns()); }
+LocalTime local_now() {
+    LocalTime t = local_time_at(realtime_ns());
+    // The clock that runs on through a freeze and a suspend and that no setting moves: a
+    // reading later on it than a wait was to end tells the clock that it was frozen.
+    t.steady = read_clock(CLOCK_BOOTTIME);
+    return t;
+}
 
 Waiter::Waiter()
     : realtimeTimer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),

@@ -303,19 +303,21 @@ public:
     }
 
     void pause_for(std::int64_t nanoseconds) override {
-        pause_until_monotonic(posix::monotonic_ns() + nanoseconds);
+        pause_until_monotonic(posix::Stretch(nanoseconds));
     }
 
     void pause_until(Deadline end) override {
-        pause_until_monotonic(posix::monotonic_ns() + (end.instant - posix::realtime_ns()));
+        pause_until_monotonic(posix::Stretch(end.instant - posix::realtime_ns()));
     }
 
     void pace_frame() override {
         const std::int64_t now = posix::monotonic_ns();
         // After a stall (or at the first frame) the pace starts afresh rather than catching up.
         if (nextFrame_ == 0 || now - nextFrame_ > FramePeriod) nextFrame_ = now;
+        // A monotonic clock that read less than it did (an interposed clock) starts it afresh too.
+        if (nextFrame_ > now + FramePeriod) nextFrame_ = now;
         nextFrame_ += FramePeriod;
-        pause_until_monotonic(nextFrame_);
+        pause_until_monotonic(posix::Stretch(nextFrame_ - now));
     }
 
 private:
@@ -830,10 +832,10 @@ private:
     // PauseTolerance left when it wakes is over, rather than costing another wake-up.
     //
     // On the X connection the timer is exact to the nanosecond, and the pause sleeps to its end.
-    void pause_until_monotonic(std::int64_t deadline) {
+    void pause_until_monotonic(posix::Stretch pause) {
         pump_input();
         for (;;) {
-            const std::int64_t left = deadline - posix::monotonic_ns();
+            const std::int64_t left = pause.left();
             if (waits_on_connection()) {
                 if (left <= 0) return;
                 // The system clock stands in for the monotonic one over this stretch only; a

@@ -119,8 +119,8 @@ private:
     // The system-clock instant to wake at for deadlineNs, brought forward to the end of the
     // lone-ESC gap while the key decoder holds an ESC.
     [[nodiscard]] std::int64_t wake_instant(std::int64_t deadlineNs) const;
-    // Waits up to the monotonic instant endNs, reading input as it arrives; keys do not end it.
-    void wait_monotonic(std::int64_t endNs);
+    // Waits for the stretch, reading input as it arrives; keys do not end it.
+    void wait_monotonic(posix::Stretch stretch);
     // The input descriptors a wait watches: none while the terminal is away (a read from the
     // background would stop the process).
     [[nodiscard]] std::span<const int> watched(const std::array<int, 1>& input) const {
@@ -403,14 +403,14 @@ void TerminalPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
     }
 }
 
-void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
+void TerminalPlatform::wait_monotonic(posix::Stretch stretch) {
     // Input is read as it comes, so that the gap after an ESC is measured on the real bytes,
     // but it does not end the wait; keys go into the buffer.
     const std::array<int, 1> input = {options_.inputFd};
     for (;;) {
         (void)service_signals();
         read_input();
-        const std::int64_t left = endNs - posix::monotonic_ns();
+        const std::int64_t left = stretch.left();
         if (left <= 0) return;
         // The system clock stands in for the monotonic one only over this short stretch; a
         // setting of the clock ends it early and the rest is measured again.
@@ -423,16 +423,17 @@ void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
 void TerminalPlatform::pause_for(std::int64_t nanoseconds) {
     if (closed_) throw EndRequest{"terminal closed"};
     if (nanoseconds <= 0) return;
-    wait_monotonic(posix::monotonic_ns() + nanoseconds);
+    wait_monotonic(posix::Stretch(nanoseconds));
 }
 
 void TerminalPlatform::pace_frame() {
     if (closed_) throw EndRequest{"terminal closed"};
     // Frames keep to a 60 Hz schedule, so that the time spent drawing one is not added on top.
     const std::int64_t now = posix::monotonic_ns();
-    if (nextFrameNs_ < now - 4 * FrameNs) nextFrameNs_ = now;
+    // After a stall, or a monotonic clock that read less than it did, the pace starts afresh.
+    if (nextFrameNs_ < now - 4 * FrameNs || nextFrameNs_ > now + FrameNs) nextFrameNs_ = now;
     nextFrameNs_ += FrameNs;
-    wait_monotonic(nextFrameNs_);
+    wait_monotonic(posix::Stretch(nextFrameNs_ - now));
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ KeyText read_key(Screen& screen) {
 
 TimeText read_time(Screen& screen) {
     const LocalTime now = screen.platform.now();
+    watch_reading(screen, now);
     screen.lastTimeReadAt = now.instant;
     screen.hasTimeRead = true;
     screen.lastReading = now;

@@ -99,6 +99,9 @@ struct LocalTime {
     int hundredths = 0;    // 0-99
     std::int32_t nanosecond = 0;  // 0-999,999,999 within the second; hundredths = nanosecond / 10^7
     std::int64_t instant = 0;     // the platform clock in nanoseconds when this was read
+    // A clock that nobody sets and that runs on while the program cannot run (a suspend
+    // included), in nanoseconds when this was read; 0 throughout where the platform has none.
+    std::int64_t steady = 0;
 };
 
 // An instant on the platform's clock, in nanoseconds (the clock of LocalTime::instant).
@@ -176,6 +179,16 @@ struct Screen {
     // from that instant on, and its hold is counted from there.
     std::int64_t awaitedChange = 0;
     bool hasAwaitedChange = false;
+    // A freeze seen in the readings themselves. A program that is frozen (a machine
+    // suspended, a virtual machine paused, a cgroup freezer) gets no word of it; what it sees
+    // is a reading later, on the steady clock, than the wait or hold before it was to end, by
+    // more than a second: at least one second went by without a poll. `readingDue` is the
+    // steady instant by which the next reading is expected (the last reading, or the end of
+    // the wait or hold since); `timeMoved` is set until time_jumped tells it. A setting of the
+    // clock moves no steady clock and is not a freeze.
+    LocalTime lastSeen{};
+    std::int64_t readingDue = 0;
+    bool timeMoved = false;
 };
 
 // ---- the screen services ----
@@ -217,9 +230,15 @@ std::int64_t hold_length(std::int64_t passes);
 std::int64_t next_rounded_change(const LocalTime& reading);
 // One frame of the start-up build: present and let the platform pace it.
 void present_build_frame(Screen& screen);
-// True once after the platform reported that the program was stopped and continued: the
-// clock must be drawn afresh for the time of day now.
+// True once after the platform reported that the program was stopped and continued (or the
+// zone changed), or after a reading showed a freeze (see Screen::readingDue): the clock must
+// be drawn afresh for the time of day now.
 bool time_jumped(Screen& screen);
+// Takes a reading of the platform's clock into the watch for a freeze.
+void watch_reading(Screen& screen, const LocalTime& reading);
+// The next reading is expected by the platform-clock instant `instant` at the latest (the end
+// of a wait or a hold that begins now).
+void expect_reading_by(Screen& screen, std::int64_t instant);
 
 // The 8 x 8 character set: row r of character ch (32-126), bit 7 the leftmost pixel.
 // Characters outside 32-126 draw as a blank cell.

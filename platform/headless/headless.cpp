@@ -44,6 +44,8 @@ public:
 
     void close() override {
         if (!opened_) return;
+        // The run is ending: from here on a signal from outside changes nothing.
+        posix::mark_ending();
         opened_ = false;
         buffer_ = nullptr;
     }

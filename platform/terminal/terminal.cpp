@@ -41,6 +41,10 @@ constexpr std::string_view LeaveDisplay =
     "\x1b[?1049l";
 
 constexpr std::int64_t FrameNs = 1'000'000'000 / 60;
+// In the background the clock looks this often whether the terminal has come back to it:
+// `fg` of a job that runs sends it no signal, and a clock that waits for a key (the title
+// screen, the prompt) or for the minute (a solid colon) would otherwise never notice.
+constexpr std::int64_t AwayLookNs = 200'000'000;
 // Bytes read from the terminal in one pump at most, so that a flood cannot hold the clock.
 constexpr std::size_t ReadChunk = 256;
 constexpr int ReadsPerPump = 64;
@@ -117,7 +121,8 @@ private:
     void write_frame(std::string_view bytes);
     [[noreturn]] void terminal_closed();
     // The system-clock instant to wake at for deadlineNs, brought forward to the end of the
-    // lone-ESC gap while the key decoder holds an ESC.
+    // lone-ESC gap while the key decoder holds an ESC, and to the next look at the terminal
+    // while it is the shell's.
     [[nodiscard]] std::int64_t wake_instant(std::int64_t deadlineNs) const;
     // Waits for the stretch, reading input as it arrives; keys do not end it.
     void wait_monotonic(posix::Stretch stretch);
@@ -204,6 +209,8 @@ void TerminalPlatform::close() {
     // While away the shell has the terminal, as it was found: nothing to put back. The signal
     // handlers stay: a signal while the run ends must not end the process in its place.
     if (displaySet_) {
+        // The run is ending: from here on a signal from outside changes nothing.
+        posix::mark_ending();
         displaySet_ = false;
         if (!closed_ && !away_) write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
     }
@@ -379,6 +386,7 @@ void TerminalPlatform::pump_input() {
 }
 
 std::int64_t TerminalPlatform::wake_instant(std::int64_t deadlineNs) const {
+    if (away_) deadlineNs = std::min(deadlineNs, posix::realtime_ns() + AwayLookNs);
     const std::optional<std::int64_t> gap = decoder_.next_deadline();
     if (!gap) return deadlineNs;
     const std::int64_t untilGap = std::max<std::int64_t>(0, *gap - posix::monotonic_ns());

@@ -20,7 +20,10 @@ release: deps-build
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: release
+# Only the program (and the window module it loads) is built before it starts.
+run: deps-build
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target chronoluminax
 	./build/release/chronoluminax $(ARGS)
 
 test: deps-test

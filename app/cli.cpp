@@ -28,7 +28,7 @@ constexpr std::string_view Usage =
     "                      instead of a window of its own; XSCREENSAVER_WINDOW\n"
     "                      does the same\n"
     "  --color COLOUR      the colour of lit pixels in the window, the terminal\n"
-    "                      and recorded frames: white (default), green or amber\n"
+    "                      and recorded frames: {colours}\n"
     "  --blocks SET        the terminal's characters: half, quadrants, sextants,\n"
     "                      braille or ascii (default: quadrants, half blocks on\n"
     "                      the Linux console, ascii where the locale is not UTF-8)\n"
@@ -87,18 +87,30 @@ bool operator==(const Options& a, const Options& b) {
            sameTime(a.snapshotTime, b.snapshotTime);
 }
 
-std::string_view block_set_name(BlockSet blocks) {
-    switch (blocks) {
-        case BlockSet::HalfBlocks: return "half";
-        case BlockSet::Quadrants: return "quadrants";
-        case BlockSet::Sextants: return "sextants";
-        case BlockSet::Braille: return "braille";
-        case BlockSet::Ascii: return "ascii";
-    }
-    return "sextants";
+std::string_view usage_text() {
+    // The colours' names come from the table of phosphors.
+    static const std::string text = [] {
+        std::string t(Usage);
+        constexpr std::string_view Slot = "{colours}";
+        const std::size_t at = t.find(Slot);
+        const std::size_t lineStart = t.rfind('\n', at) + 1;
+        // The line of the slot, filled and wrapped at the width of the usage (under 80
+        // columns), the lines after the first indented as the option's text is.
+        const std::string indent(22, ' ');
+        std::string filled = t.substr(lineStart, at - lineStart) + colour_choices(true);
+        std::string wrapped;
+        while (filled.size() >= 80) {
+            std::size_t cut = filled.rfind(' ', 79);
+            if (cut == std::string::npos || cut <= indent.size()) break;
+            wrapped += filled.substr(0, cut) + "\n";
+            filled = indent + filled.substr(cut + 1);
+        }
+        wrapped += filled;
+        t.replace(lineStart, at + Slot.size() - lineStart, wrapped);
+        return t;
+    }();
+    return text;
 }
-
-std::string_view usage_text() { return Usage; }
 
 std::string usage_error_text(const UsageError& error) {
     return "chronoluminax: " + error.message + "\n" + std::string(TryHelp);
@@ -212,11 +224,11 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
             p.windowIdOption = name;
         } else if (name == "--color" || name == "--colour") {
             const auto v = value();
-            if (!v) return missing("a colour: white, green or amber");
+            if (!v) return missing("a colour: " + colour_choices());
             const std::optional<Phosphor> colour = phosphor_named(*v);
             if (!colour) {
                 return UsageError{"unknown colour " + quoted(*v) + " for " + std::string(name) +
-                                  "; use white, green or amber"};
+                                  "; use " + colour_choices()};
             }
             o.colour = *colour;
             p.colourOption = name;

@@ -68,7 +68,4 @@ std::string_view usage_text();
 // then a line that points to --help.
 std::string usage_error_text(const UsageError& error);
 
-// Names used in messages and usage, exactly as the user types them.
-std::string_view block_set_name(BlockSet blocks);
-
 }  // namespace clx

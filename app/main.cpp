@@ -17,6 +17,7 @@
 #include "program/driver.h"
 #include "frame/fatal.h"
 #include "app/cli.h"
+#include "app/debug_line.h"
 #include "app/icon.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/signals.h"
@@ -24,9 +25,9 @@
 #include "app/snapshot.h"
 #include "platform/terminal/term_profile.h"
 #include "platform/terminal/terminal.h"
+#include "platform/window/window_options.h"
 #ifdef CLX_HAVE_WINDOW
 #include "app/window_loader.h"
-#include "platform/sdl/window.h"
 #endif
 
 #ifndef CLX_VERSION
@@ -96,10 +97,7 @@ bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 // A desktop display is named (DISPLAY or WAYLAND_DISPLAY), the window module loads and its
 // video system starts. Without a named display the module is not even loaded.
 bool window_wanted_and_available() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-    if (!named) return false;
+    if (!display_named()) return false;
     const WindowModuleLoad& window = load_window_module();
     return window.module != nullptr && window.module->display_available();
 }
@@ -179,6 +177,7 @@ Chosen choose_platform(const Options& options) {
             t.blocks = profile.blocks;
             t.colour = options.colour;
             t.colours = profile.colours;
+            t.alternateScreen = profile.alternateScreen;
             return {make_terminal_platform(t), {}};
         }
         case Backend::Headless: return {make_headless_platform(), {}};
@@ -217,6 +216,7 @@ int run(const Options& options) {
             return StatusFailure;
         }
     }
+    if (debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG"))) platform = with_debug_line(std::move(platform), std::cerr);
     ClosePlatform guard{platform.get()};
     try {
         // However the run ends, from here on it is ending.

@@ -86,6 +86,7 @@ public:
         inner_->pause_until(end);
     }
     void pace_frame() override { inner_->pace_frame(); }
+    std::string choices() const override { return inner_->choices(); }
     bool take_time_jump() override { return inner_->take_time_jump(); }
 
 private:

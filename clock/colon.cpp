@@ -3,6 +3,7 @@
 #include "clock/clock.h"
 
 #include "frame/draw.h"
+#include "frame/waits.h"
 
 namespace clx {
 

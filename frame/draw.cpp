@@ -320,6 +320,8 @@ void fill_box(Screen& screen, double x1, double y1, double x2, double y2, std::o
     for (i64 row = top; row <= bottom; ++row) {
         std::memset(pixels.data() + row * ScreenWidth + left, c, static_cast<std::size_t>(right - left + 1));
     }
+    screen.surface.touch(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                         static_cast<int>(bottom));
 }
 
 void flood_fill(Screen& screen, double x, double y, std::optional<int> colour, std::optional<int> border) {
@@ -352,6 +354,8 @@ void flood_fill(Screen& screen, double x, double y, std::optional<int> colour, s
         }
     };
 
+    // The rows and columns the fill reached, for the surface's record of what was written.
+    SurfaceRect filled;
     remember(static_cast<int>(sx), static_cast<int>(sy));
     while (top > 0) {
         const Seed seed = stack[--top];
@@ -362,9 +366,11 @@ void flood_fill(Screen& screen, double x, double y, std::optional<int> colour, s
         while (left > 0 && s.at(left - 1, row) == open) --left;
         while (right < ScreenWidth - 1 && s.at(right + 1, row) == open) ++right;
         std::memset(s.pixels.data() + row * ScreenWidth + left, fill, static_cast<std::size_t>(right - left + 1));
+        filled.add(SurfaceRect{left, row, right, row});
         scan(row - 1, left, right);
         scan(row + 1, left, right);
     }
+    s.touched.add(filled);
 }
 
 void capture_image(Screen& screen, double x1, double y1, double x2, double y2, std::span<std::uint8_t> store) {
@@ -415,6 +421,8 @@ void stamp_image(Screen& screen, double x, double y, DigitImage image) {
     }
     const int rowBytes = (width + 7) / 8;
     Surface& s = screen.surface;
+    s.touch(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + width - 1,
+            static_cast<int>(top) + height - 1);
     for (int row = 0; row < height; ++row) {
         std::uint8_t* line = s.pixels.data() + (top + row) * ScreenWidth + left;
         const std::uint8_t* bits = image.bytes.data() + 4 + static_cast<std::size_t>(row * rowBytes);

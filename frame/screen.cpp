@@ -5,14 +5,15 @@
 #include <exception>
 
 #include "frame/fatal.h"
+#include "frame/timing.h"
 #include "frame/screen.h"
+#include "frame/waits.h"
 
 namespace clx {
 
 namespace {
 
-constexpr std::int32_t NanosPerSecond = 1'000'000'000;
-constexpr std::int32_t HalfSecond = NanosPerSecond / 2;
+constexpr std::int32_t HalfSecond = static_cast<std::int32_t>(NanosPerSecond / 2);
 
 // Rows that a move past the bottom scrolls; row 25 lies below them and is left alone.
 constexpr int ScrollRows = 24;
@@ -25,6 +26,7 @@ std::size_t cell_index(int row, int column) {
 void clear_surface(Surface& surface) {
     surface.pixels.fill(0);
     surface.text.fill('\0');
+    surface.touch_all();
 }
 
 bool printable(char ch) { return ch >= 32 && ch <= 126; }
@@ -40,6 +42,7 @@ void draw_character(Surface& surface, int row, int column, char ch) {
         for (int c = 0; c < CellSize; ++c) line[c] = static_cast<std::uint8_t>((bits >> (7 - c)) & 1);
     }
     surface.text[cell_index(row, column)] = printable(ch) ? ch : '\0';
+    surface.touch(left, top, left + CellSize - 1, top + CellSize - 1);
 }
 
 // Rows 1 to 24 move up one text row, pixels and recorded characters alike; row 24 becomes
@@ -56,6 +59,7 @@ void scroll_up(Surface& surface) {
     auto text = surface.text.begin();
     std::copy(text + rowCells, text + rowCells + scrolledCells, text);
     std::fill(text + scrolledCells, text + scrolledCells + rowCells, '\0');
+    surface.touch(0, 0, ScreenWidth - 1, ScrollRows * CellSize - 1);
 }
 
 // Column 1 of the next row; from row 24 or 25 the screen scrolls and the cursor stays on 24.

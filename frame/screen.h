@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace clx {
@@ -19,12 +20,46 @@ inline constexpr int CellSize = 8;
 // The single-precision default ellipse aspect, bit pattern 3ED55556, a hair above 5/12.
 inline constexpr float DefaultAspect = 0.41666669f;
 
+// A rectangle of surface pixels, corners included: x0 to x1, y0 to y1; empty when x1 < x0.
+struct SurfaceRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = -1;
+    int y1 = -1;
+    [[nodiscard]] bool empty() const { return x1 < x0 || y1 < y0; }
+    // Grows to hold `other` as well.
+    void add(const SurfaceRect& other) {
+        if (other.empty()) return;
+        if (empty()) {
+            *this = other;
+            return;
+        }
+        x0 = x0 < other.x0 ? x0 : other.x0;
+        y0 = y0 < other.y0 ? y0 : other.y0;
+        x1 = x1 > other.x1 ? x1 : other.x1;
+        y1 = y1 > other.y1 ? y1 : other.y1;
+    }
+    [[nodiscard]] static constexpr SurfaceRect whole() { return {0, 0, ScreenWidth - 1, ScreenHeight - 1}; }
+    friend bool operator==(const SurfaceRect&, const SurfaceRect&) = default;
+};
+
 // The drawing surface: one byte per pixel, each 0 or 1. Beside the pixels it remembers which
 // character print_text last wrote into each text cell (0: none), so that a backend can show
 // text as text; the pixels are the truth, and a backend checks them before trusting a cell.
+//
+// The surface also knows where it was written: `touched` holds every pixel and text cell
+// written since the screen was last presented (it may hold more than what changed, never less).
+// A backend compares and draws again only that part. Whatever writes `pixels` or `text` other
+// than through set() records it with touch(); a surface made afresh counts as written all over.
 struct Surface {
-    std::array<std::uint8_t, ScreenWidth * ScreenHeight> pixels{};
+    using Pixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
+    Pixels pixels{};
     std::array<char, TextRows * TextColumns> text{};
+    SurfaceRect touched = SurfaceRect::whole();
+
+    // Records a write of the pixels x0 to x1, y0 to y1 (already on the surface).
+    void touch(int x0, int y0, int x1, int y1) { touched.add(SurfaceRect{x0, y0, x1, y1}); }
+    void touch_all() { touched = SurfaceRect::whole(); }
 
     [[nodiscard]] static constexpr bool on_surface(int x, int y) {
         return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
@@ -32,6 +67,14 @@ struct Surface {
     [[nodiscard]] int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * ScreenWidth + x)]; }
     void set(int x, int y, int colour) {
         pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(colour & 1);
+        if (touched.empty()) {
+            touched = SurfaceRect{x, y, x, y};
+            return;
+        }
+        if (x < touched.x0) touched.x0 = x;
+        if (x > touched.x1) touched.x1 = x;
+        if (y < touched.y0) touched.y0 = y;
+        if (y > touched.y1) touched.y1 = y;
     }
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
     [[nodiscard]] char text_at(int row, int column) const {
@@ -147,6 +190,10 @@ public:
     // went on while nothing ran, so what the clock last drew may be minutes old. A wait in
     // progress returns when it happens. Never waits.
     virtual bool take_time_jump() { return false; }
+    // What the platform chose, as words "backend=... route=... wait=... charset=...
+    // colours=..." for the line that CHRONOLUMINAX_DEBUG=1 asks for. A platform that chooses
+    // only when it opens gives them after open(); before, it gives an empty text.
+    [[nodiscard]] virtual std::string choices() const { return {}; }
 };
 
 // The time text of read_time: "hh:mm:ss" and a terminating zero, fixed size.
@@ -203,42 +250,7 @@ TimeText read_time(Screen& screen);
 // Rounds a local time to the nearest second as read_time does, as "hh:mm:ss".
 TimeText format_rounded_time(const LocalTime& time);
 
-// ---- presentation and waiting, used by the polling loops ----
-// Show the surface now.
-void present_screen(Screen& screen);
-// Between two polls that found nothing: present, then wait until a key arrives or the rounded
-// second can next change. Returns at once when a key is already waiting.
-void wait_for_change(Screen& screen);
-// Between two polls of a loop that only a key can end (the title screen, the quit prompt):
-// present, then wait until a key arrives. Returns at once when a key is already waiting.
-void wait_for_key(Screen& screen);
-// Present, then wait until a key arrives or the platform's clock reaches `until`. Returns at
-// once when a key is already waiting. The platform may return earlier (a setting of the clock).
-void wait_for_key_or(Screen& screen, Deadline until);
-// The colon's hold: present, then wait `passes` passes of 1/2,400,000 s; input does not end it.
-// A colon lit at the first poll of a second that the loop waited for is held from the instant
-// that second began, so that a late wake-up does not make a late off edge.
-void hold_passes(Screen& screen, std::int64_t passes);
-// The instant from which a colon lit now is held: the start of the second the loop waited
-// for, when it is lit at that second's first poll; else the last reading of the time.
-std::int64_t flash_onset(const Screen& screen);
-// The length of `passes` passes of the hold, in nanoseconds.
-std::int64_t hold_length(std::int64_t passes);
-// The instant at which the second that read_time rounds to next changes after `reading`
-// (the next half second of the source's own second), on the platform's clock. A fraction
-// outside the second (a failing source) counts as the start of the second.
-std::int64_t next_rounded_change(const LocalTime& reading);
-// One frame of the start-up build: present and let the platform pace it.
-void present_build_frame(Screen& screen);
-// True once after the platform reported that the program was stopped and continued (or the
-// zone changed), or after a reading showed a freeze (see Screen::readingDue): the clock must
-// be drawn afresh for the time of day now.
-bool time_jumped(Screen& screen);
-// Takes a reading of the platform's clock into the watch for a freeze.
-void watch_reading(Screen& screen, const LocalTime& reading);
-// The next reading is expected by the platform-clock instant `instant` at the latest (the end
-// of a wait or a hold that begins now).
-void expect_reading_by(Screen& screen, std::int64_t instant);
+// Presentation and the waits between polls: frame/waits.h.
 
 // The 8 x 8 character set: row r of character ch (32-126), bit 7 the leftmost pixel.
 // Characters outside 32-126 draw as a blank cell.

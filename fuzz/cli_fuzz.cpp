@@ -74,8 +74,9 @@ void check_options(const Options& o) {
     if (o.fullscreen) CLX_FUZZ_CHECK(o.backend == Backend::Auto || o.backend == Backend::Window);
     // Another program's window: the window backend, never full screen.
     if (o.windowId != 0) CLX_FUZZ_CHECK(o.backend == Backend::Window && !o.fullscreen && o.windowId <= 0x1fffffff);
-    CLX_FUZZ_CHECK(colour_name(o.colour) == "white" || colour_name(o.colour) == "green" ||
-                   colour_name(o.colour) == "amber");
+    // A colour of the table, by its own name.
+    CLX_FUZZ_CHECK(static_cast<std::size_t>(o.colour) < PhosphorTable.size());
+    CLX_FUZZ_CHECK(phosphor_named(colour_name(o.colour)) == o.colour);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // positions, radii, angles and aspects, any colour): no undefined behaviour, no access outside
 // the surface, bounded time (libFuzzer's -timeout), only the fatal errors the operations
 // document, and afterwards every pixel 0 or 1 and nothing of the screen but its pixels changed.
+// Every pixel an operation changes lies in the part of the surface it records as written.
 //
 // The pixels are the first member of the surface, so a write past their end would land in the
 // rest of the screen, where ASan cannot see it: the bytes of the screen around the pixels are
@@ -58,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ImageStore captured{};
     static ImageStore forged{};
     int ops = 0;
+    static Surface::Pixels previous{};
     while (!in.done() && ops++ < 64) {
+        previous = screen.surface.pixels;
+        screen.surface.touched = SurfaceRect{};
         try {
             switch (in.byte() % 11) {
                 case 0: draw_ellipse(screen, in.real(), in.real(), in.real(), in.maybe_colour()); break;
@@ -137,7 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const FatalError& e) {
             CLX_FUZZ_CHECK(e.code == 5 || e.code == 201);
         }
+        const SurfaceRect& t = screen.surface.touched;
+        for (int y = 0; y < ScreenHeight; ++y) {
+            for (int x = 0; x < ScreenWidth; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * ScreenWidth + x);
+                if (previous[i] != screen.surface.pixels[i]) CLX_FUZZ_CHECK(x >= t.x0 && x <= t.x1 && y >= t.y0 && y <= t.y1);
+            }
+        }
     }
+    screen.surface.touched = SurfaceRect::whole();  // as the fixture's clear_screen left it
     screen.defaultColour = 1;
     screen.defaultAspect = DefaultAspect;
 

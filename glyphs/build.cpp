@@ -5,6 +5,7 @@
 
 #include "frame/draw.h"
 #include "frame/screen.h"
+#include "frame/waits.h"
 #include "glyphs/glyphs.h"
 #include "glyphs/recipes.h"
 

@@ -181,7 +181,20 @@ SurfaceRect changed_within(const std::uint8_t* before, const std::uint8_t* after
 }  // namespace
 
 SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after) {
-    return changed_within(before, after, SurfaceRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+    return changed_within(before, after, SurfaceRect::whole());
+}
+
+namespace {
+SurfaceRect on_surface_part(const SurfaceRect& r) {
+    if (r.empty()) return {};
+    const SurfaceRect c{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, ScreenWidth - 1),
+                        std::min(r.y1, ScreenHeight - 1)};
+    return c.empty() ? SurfaceRect{} : c;
+}
+}  // namespace
+
+SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within) {
+    return changed_within(before, after, on_surface_part(within));
 }
 
 namespace {
@@ -256,9 +269,15 @@ struct SurfaceDiff {
 }  // namespace
 
 ChangedRects changed_rects(const std::uint8_t* before, const std::uint8_t* after) {
+    return changed_rects(before, after, SurfaceRect::whole());
+}
+
+ChangedRects changed_rects(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within) {
     ChangedRects out;
+    const SurfaceRect r = on_surface_part(within);
+    if (r.empty()) return out;
     const SurfaceDiff diff{before, after};
-    diff.cut(SurfaceRect{0, 0, ScreenWidth - 1, ScreenHeight - 1}, true, out, MaxChangedRects);
+    diff.cut(r, true, out, MaxChangedRects);
     return out;
 }
 

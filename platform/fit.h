@@ -1,6 +1,6 @@
 // Where the 640 x 200 surface goes on a display, and how it is scaled there: the arithmetic
 // of the window and terminal backends, kept apart from SDL and from any terminal so that it
-// can be checked on its own. Needs only the surface's size from frame/screen.h.
+// can be checked on its own. Needs only the surface's size and SurfaceRect from frame/screen.h.
 //
 // The drawings assume a 4:3 screen, so the surface is shown in the largest 4:3 box that fits
 // the output (each surface pixel 2.4 times as tall as wide), centred, with black bars on the
@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "frame/screen.h"
 
 namespace clx {
 
@@ -107,19 +109,12 @@ struct OutputSpan {
 // output pixel that changes when only those surface pixels change. Empty when none does.
 OutputSpan output_span(const std::vector<AxisSample>& samples, int first, int last);
 
-// A rectangle of surface pixels, corners included: x0 to x1, y0 to y1; empty when x1 < x0.
-struct SurfaceRect {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = -1;
-    int y1 = -1;
-    [[nodiscard]] bool empty() const { return x1 < x0 || y1 < y0; }
-    friend bool operator==(const SurfaceRect&, const SurfaceRect&) = default;
-};
-
 // The bounding rectangle of the pixels in which two 640 x 200 surfaces (one byte a pixel,
 // colour in the lowest bit) differ; empty when they are the same.
 SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after);
+// The same, looking only within `within` (the part written since `before`): the pixels
+// outside it are taken as the same.
+SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within);
 
 // The most rectangles changed_rects gives for one change.
 inline constexpr int MaxChangedRects = 8;
@@ -137,6 +132,8 @@ struct ChangedRects {
 // drawn and sent once. A change of more parts than MaxChangedRects keeps some parts together
 // in one rectangle. None when the surfaces are the same.
 ChangedRects changed_rects(const std::uint8_t* before, const std::uint8_t* after);
+// The same, looking only within `within`.
+ChangedRects changed_rects(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within);
 
 // Number of colour levels of a blended pixel: level 0 is colour 0, level 256 colour 1.
 inline constexpr int BlendLevels = 257;

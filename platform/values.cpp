@@ -35,19 +35,21 @@ std::optional<LocalTime> parse_clock_time(std::string_view text) {
 }
 
 std::optional<Phosphor> phosphor_named(std::string_view name) {
-    if (name == "white") return Phosphor::White;
-    if (name == "green") return Phosphor::Green;
-    if (name == "amber") return Phosphor::Amber;
+    for (const PhosphorInk& ink : PhosphorTable)
+        if (ink.name == name) return ink.id;
     return std::nullopt;
 }
 
-std::string_view colour_name(Phosphor colour) {
-    switch (colour) {
-        case Phosphor::White: return "white";
-        case Phosphor::Green: return "green";
-        case Phosphor::Amber: return "amber";
+std::string_view colour_name(Phosphor colour) { return phosphor_ink(colour).name; }
+
+std::string colour_choices(bool markDefault) {
+    std::string out;
+    for (std::size_t i = 0; i < PhosphorTable.size(); ++i) {
+        if (i > 0) out += i + 1 == PhosphorTable.size() ? " or " : ", ";
+        out += PhosphorTable[i].name;
+        if (i == 0 && markDefault) out += " (default)";
     }
-    return "white";
+    return out;
 }
 
 std::string quoted(std::string_view text, std::size_t limit) {

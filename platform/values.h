@@ -17,9 +17,12 @@ namespace clx {
 // Nothing for any other text.
 std::optional<LocalTime> parse_clock_time(std::string_view text);
 
-// The phosphor named "white", "green" or "amber", and the name of a phosphor.
+// The phosphor of that name in PhosphorTable (platform/phosphor.h), and the name of a phosphor.
 std::optional<Phosphor> phosphor_named(std::string_view name);
 std::string_view colour_name(Phosphor colour);
+// The names of the table for a message: "white, green or amber"; with `markDefault`,
+// "white (default), green or amber".
+std::string colour_choices(bool markDefault = false);
 
 // The text in single quotes for a message that must stay one line: control characters are
 // shown as \xHH, and a text longer than `limit` characters is cut there and ends in "...".

@@ -9,13 +9,13 @@
 #include <memory>
 #include <optional>
 
+#include "frame/timing.h"
 #include "screens/screens.h"
 
 namespace clx {
 
 namespace {
 
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 // More seconds than a minute check needs to see to arm the watch and find the minute turned.
 constexpr int SecondsToAMinuteTurn = 62;
 

@@ -4,6 +4,7 @@
 
 #include "clock/clock.h"
 #include "frame/screen.h"
+#include "frame/waits.h"
 #include "glyphs/glyphs.h"
 
 namespace clx {

@@ -1,6 +1,8 @@
 // The quit prompt: ESC on the clock asks before the run ends.
 #include "screens/screens.h"
 
+#include "frame/waits.h"
+
 namespace clx {
 
 QuitChoice ask_quit(Screen& screen) {

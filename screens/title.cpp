@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "frame/waits.h"
+
 namespace clx {
 
 namespace {

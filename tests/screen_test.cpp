@@ -10,6 +10,7 @@
 
 #include "frame/fatal.h"
 #include "frame/screen.h"
+#include "frame/waits.h"
 #include "support/null_platform.h"
 
 namespace clx {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace clx {
 namespace {
@@ -93,6 +94,20 @@ TEST(TermProfile, ColoursFromColortermAndTerm) {
         e.colorTerm = c.colorTerm;
         EXPECT_EQ(terminal_profile(e, None).colours, c.colours)
             << "TERM=" << c.term.value_or("(unset)") << " COLORTERM=" << c.colorTerm.value_or("(unset)");
+    }
+}
+
+// The alternate screen is asked for unless TERM's terminfo entry says the terminal has none;
+// a TERM without an entry is taken as an ordinary terminal, which has one.
+TEST(TermProfile, AlternateScreenFromTheTerminfoEntry) {
+    for (const auto& [found, want] : {std::pair{std::optional<bool>(true), true},
+                                      std::pair{std::optional<bool>(false), false},
+                                      std::pair{std::optional<bool>(), true}}) {
+        TerminalEnvironment e;
+        e.codeset = "UTF-8";
+        e.term = "linux";
+        e.alternateScreen = found;
+        EXPECT_EQ(terminal_profile(e, std::nullopt).alternateScreen, want);
     }
 }
 

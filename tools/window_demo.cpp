@@ -2,7 +2,7 @@
 // circle that is round only at the right aspect, a square, one-pixel checks and lines) and
 // writes every key it reads on standard output as "key" and its character codes.
 //
-//   window_demo [--fullscreen] [--color white|green|amber] [--size WxH]
+//   window_demo [--fullscreen] [--color COLOUR] [--size WxH]   (COLOUR as for chronoluminax)
 //
 // ESC or q ends it, and so do closing the window, SIGINT, SIGTERM and SIGHUP.
 #include <cmath>
@@ -12,12 +12,14 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string_view>
 
 #include "frame/screen.h"
 
 #ifdef CLX_HAVE_SDL
 #include "platform/sdl/window.h"
+#include "platform/values.h"
 #endif
 
 namespace {
@@ -109,10 +111,12 @@ int main(int argc, char** argv) {
         if (a == "--fullscreen") {
             options.fullscreen = true;
         } else if (a == "--color" && i + 1 < argc) {
-            const std::string_view c = argv[++i];
-            options.colour = c == "green" ? clx::Phosphor::Green
-                             : c == "amber" ? clx::Phosphor::Amber
-                                            : clx::Phosphor::White;
+            const std::optional<clx::Phosphor> colour = clx::phosphor_named(argv[++i]);
+            if (!colour) {
+                std::fprintf(stderr, "window_demo: unknown colour; use %s\n", clx::colour_choices().c_str());
+                return 2;
+            }
+            options.colour = *colour;
         } else if (a == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2) {
                 std::fprintf(stderr, "window_demo: --size wants WxH\n");
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr,
-                         "usage: window_demo [--fullscreen] [--color white|green|amber] [--size WxH]\n");
+                         "usage: window_demo [--fullscreen] [--color COLOUR] [--size WxH]\n");
             return 2;
         }
     }

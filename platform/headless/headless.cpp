@@ -10,6 +10,7 @@
 #include <utility>
 #include <span>
 
+#include "platform/end_reasons.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
@@ -17,15 +18,6 @@
 namespace clx {
 
 namespace {
-
-const char* signal_reason(int sig) {
-    switch (sig) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return "an ending signal";
-    }
-}
 
 class HeadlessPlatform : public Platform {
 public:
@@ -48,6 +40,10 @@ public:
         posix::mark_ending();
         opened_ = false;
         buffer_ = nullptr;
+    }
+
+    std::string choices() const override {
+        return "backend=headless route=none wait=input+" + std::string(waiter_.mode()) + " charset=none colours=none";
     }
 
     void present(const Surface&) override {}
@@ -116,7 +112,7 @@ private:
     void end_on_signal() {
         if (const int sig = posix::pending_termination(); sig != 0) {
             posix::drain_signal_pipe();
-            throw EndRequest{signal_reason(sig)};
+            throw EndRequest{end_reasons::of_signal(sig)};
         }
     }
 

@@ -12,15 +12,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "frame/timing.h"
 #include "platform/posix/signals.h"
 
 namespace clx::posix {
 
 namespace {
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 // Without a timer that reports a change of the clock, even a deadline far away is looked at
-// again after this long, so that such a change is seen within a second.
-constexpr std::int64_t WaitCap = NanosPerSecond;
+// again after WaitCap (frame/timing.h), so that such a change is seen within a second.
 // The system's zone file is looked at again at most this often: a change of zone (rare, by
 // the administrator) then shows at the first minute update after it, at most a minute later.
 constexpr std::int64_t ZoneCheckInterval = 60 * NanosPerSecond;
@@ -155,33 +154,41 @@ LocalTime local_now() {
 }
 
 Waiter::Waiter()
-    : realtimeTimer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
-      monotonicTimer_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+    : realtimeTimer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 Waiter::~Waiter() {
     if (realtimeTimer_ >= 0) ::close(realtimeTimer_);
-    if (monotonicTimer_ >= 0) ::close(monotonicTimer_);
+}
+
+bool Waiter::arm_clock_watch() {
+    if (realtimeTimer_ < 0) return false;
+    // Aimed far beyond any wait: it never expires in a run, and a setting of the system clock
+    // cancels it, which makes it readable. Armed again only after that.
+    itimerspec setting{};
+    setting.it_value = to_timespec(realtime_ns() + ClockWatchReach);
+    if (::timerfd_settime(realtimeTimer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) != 0) {
+        ::close(realtimeTimer_);
+        realtimeTimer_ = -1;
+        return false;
+    }
+    return true;
 }
 
 Woke Waiter::wait_until(std::int64_t deadlineNs, std::span<const int> inputFds) {
     const std::int64_t now = realtime_ns();
     if (deadlineNs <= now) return Woke::Deadline;
+    if (!watchArmed_) watchArmed_ = arm_clock_watch();
 
     std::array<pollfd, 8> fds{};
     nfds_t n = 0;
-    int timerIndex = -1;
-    // The timer is cancelled when the system clock is set, so it needs no cap: a wait lasts
-    // until its deadline however far away that is.
-    if (realtimeTimer_ >= 0) {
-        itimerspec setting{};
-        setting.it_value = to_timespec(deadlineNs);
-        if (::timerfd_settime(realtimeTimer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
-                              nullptr) == 0) {
-            timerIndex = static_cast<int>(n);
-            fds[n++] = {realtimeTimer_, POLLIN, 0};
-        }
+    int watchIndex = -1;
+    if (watchArmed_) {
+        watchIndex = static_cast<int>(n);
+        fds[n++] = {realtimeTimer_, POLLIN, 0};
     }
-    const bool capped = timerIndex < 0 && deadlineNs - now > WaitCap;
+    // With the watch a wait lasts until its deadline however far away that is; without one it
+    // is cut short, so that a setting of the clock is still seen.
+    const bool capped = !watchArmed_ && deadlineNs - now > WaitCap;
     const std::int64_t target = capped ? now + WaitCap : deadlineNs;
     const int sigIndex = static_cast<int>(n);
     fds[n++] = {signal_pipe_fd(), POLLIN, 0};
@@ -189,48 +196,38 @@ Woke Waiter::wait_until(std::int64_t deadlineNs, std::span<const int> inputFds) 
     for (int fd : inputFds) {
         if (n < fds.size()) fds[n++] = {fd, POLLIN, 0};
     }
-    // Without a timer, poll's own timeout stands in (rounded up to whole milliseconds).
-    const int timeoutMs = timerIndex >= 0 ? -1 : static_cast<int>((target - now + 999'999) / 1'000'000);
+    // The length to the deadline, counted on the monotonic clock by ppoll itself: while the
+    // system clock is not set the two clocks go together, and a setting ends the wait early.
+    const timespec timeout = to_timespec(target - now);
     int r;
     do {
-        r = ::poll(fds.data(), n, timeoutMs);
+        r = ::ppoll(fds.data(), n, &timeout, nullptr);
     } while (r < 0 && errno == EINTR);
     if (r <= 0) return capped ? Woke::Cap : Woke::Deadline;
     if (fds[static_cast<std::size_t>(sigIndex)].revents != 0) return Woke::Signal;
     for (nfds_t i = firstInput; i < n; ++i) {
         if (fds[i].revents != 0) return Woke::Input;
     }
-    // The timer is readable when it expired or was cancelled by a setting of the clock; the
-    // next wait sets it afresh, which also clears it, so it needs no read. Before the deadline
-    // it can only have been cancelled.
-    if (timerIndex >= 0 && fds[static_cast<std::size_t>(timerIndex)].revents != 0) {
-        return realtime_ns() < deadlineNs ? Woke::ClockSet : Woke::Deadline;
+    if (watchIndex >= 0 && fds[static_cast<std::size_t>(watchIndex)].revents != 0) {
+        // Cancelled by a setting of the clock: read (ECANCELED) to clear it, and watch again.
+        std::uint64_t expirations = 0;
+        (void)!::read(realtimeTimer_, &expirations, sizeof expirations);
+        watchArmed_ = arm_clock_watch();
+        return Woke::ClockSet;
     }
     return Woke::Deadline;
 }
 
 Woke Waiter::pause_for(std::int64_t nanoseconds) {
     if (nanoseconds <= 0) return Woke::Deadline;
-    std::array<pollfd, 2> fds{};
-    nfds_t n = 0;
-    int timerIndex = -1;
-    if (monotonicTimer_ >= 0) {
-        itimerspec setting{};
-        setting.it_value = to_timespec(nanoseconds);
-        if (::timerfd_settime(monotonicTimer_, 0, &setting, nullptr) == 0) {
-            timerIndex = static_cast<int>(n);
-            fds[n++] = {monotonicTimer_, POLLIN, 0};
-        }
-    }
-    const int sigIndex = static_cast<int>(n);
-    fds[n++] = {signal_pipe_fd(), POLLIN, 0};
-    const int timeoutMs = timerIndex >= 0 ? -1 : static_cast<int>((nanoseconds + 999'999) / 1'000'000);
+    std::array<pollfd, 1> fds{{{signal_pipe_fd(), POLLIN, 0}}};
+    // ppoll counts the length on the monotonic clock, to the nanosecond.
+    const timespec timeout = to_timespec(nanoseconds);
     int r;
     do {
-        r = ::poll(fds.data(), n, timeoutMs);
+        r = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
     } while (r < 0 && errno == EINTR);
-    if (r > 0 && fds[static_cast<std::size_t>(sigIndex)].revents != 0) return Woke::Signal;
-    // An expired timer stays readable until the next pause sets it afresh: no read needed.
+    if (r > 0 && fds[0].revents != 0) return Woke::Signal;
     return Woke::Deadline;
 }
 

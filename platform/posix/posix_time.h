@@ -38,11 +38,12 @@ LocalTime local_time_at(std::int64_t realtimeNs);
 
 enum class Woke { Deadline, Input, ClockSet, Signal, Cap };
 
-// Waits on an absolute system-clock timer that is cancelled when the clock is set (the model:
-// timerfd with TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET), together with any input
-// descriptors and the signal pipe. With the timer a wait lasts to its deadline, however far;
-// without one (no timerfd) it never lasts longer than a second, so that a setting of the
-// clock is still seen.
+// The one way the real backends wait: ppoll on the signal pipe and any input descriptors,
+// with the length to the deadline as its timeout, beside a watch of the system clock (the
+// model: a timerfd aimed far ahead with TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, armed once
+// and again only after a setting of the clock cancelled it). A wait thus costs one system call.
+// With the watch a wait lasts to its deadline, however far; without one (no timerfd) it never
+// lasts longer than a second, so that a setting of the clock is still seen.
 class Waiter {
 public:
     Waiter();
@@ -54,10 +55,17 @@ public:
     Woke wait_until(std::int64_t deadlineNs, std::span<const int> inputFds);
     // For a fixed real duration on the monotonic clock; input does not end it, signals do.
     Woke pause_for(std::int64_t nanoseconds);
+    // How it waits, for the line of choices: "timer" (the clock's timer, cancelled when the
+    // clock is set) or "capped" (waits of at most a second).
+    [[nodiscard]] const char* mode() const { return realtimeTimer_ >= 0 ? "timer" : "capped"; }
 
 private:
+    // How far ahead the watch is aimed: far beyond any run.
+    static constexpr std::int64_t ClockWatchReach = 10LL * 365 * 86'400 * 1'000'000'000LL;
+    bool arm_clock_watch();
+
     int realtimeTimer_ = -1;
-    int monotonicTimer_ = -1;
+    bool watchArmed_ = false;
 };
 
 }  // namespace clx::posix

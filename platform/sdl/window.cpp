@@ -44,14 +44,20 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "frame/timing.h"
+#include "platform/end_reasons.h"
 #include "platform/fit.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
 #include "platform/sdl/signal_events.h"
+#include "platform/window/keys.h"
+#include "platform/window/picture.h"
+#include "platform/window/window_policy.h"
 #include "platform/sdl/x11_present.h"
 #include "platform/sdl/x11_watch.h"
 
@@ -59,35 +65,16 @@ namespace clx {
 
 namespace {
 
-constexpr const char* WindowTitle = "Chronoluminax";
-constexpr std::int64_t NanosPerMilli = 1'000'000;
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
-// Where a setting of the system clock cannot be seen (no timer for it), even a far deadline
-// is looked at again after this long, so that it is seen within a second.
-constexpr std::int64_t WaitCap = NanosPerSecond;
 // Without the signal watcher, signals are looked for at least this often.
 constexpr std::int64_t SignalPollSlice = 100 * NanosPerMilli;
-// A pause that wakes with less than this left is over: another sleep would cost a wake-up
-// for less than the pause's own precision.
-constexpr std::int64_t PauseTolerance = NanosPerMilli;
-// The start-up build is shown at 60 frames a second.
-constexpr std::int64_t FramePeriod = NanosPerSecond / 60;
 // Waits in the event queue that end with neither an event nor their timeout, in a row, before
 // the queue is taken as broken.
 constexpr int MaxEarlyWakes = 100;
-// In full screen the pointer hides when it has not moved for this long.
-constexpr std::int64_t PointerStillness = 2 * NanosPerSecond;
-
-constexpr std::uint32_t Black = 0xFF000000u;
-
-std::uint32_t argb_of(Rgb c) {
-    return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
-}
 
 // A call that failed because the window was destroyed under the program is no failure: the
 // run ends as closing the window does.
 [[noreturn]] void sdl_failure(const char* what) {
-    if (x11::watched_window_gone()) throw EndRequest{"window destroyed"};
+    if (x11::watched_window_gone()) throw EndRequest{end_reasons::WindowDestroyed};
     throw std::runtime_error(std::string("window: ") + what + ": " + SDL_GetError());
 }
 
@@ -95,55 +82,53 @@ void check(int sdlResult, const char* what) {
     if (sdlResult < 0) sdl_failure(what);
 }
 
-const char* termination_reason(int sig) {
-    switch (sig) {
-        case SIGINT: return "interrupted (SIGINT)";
-        case SIGTERM: return "terminated (SIGTERM)";
-        case SIGHUP: return "hung up (SIGHUP)";
-        default: return "ended by a signal";
-    }
-}
-
-// The scan code of a key without a character, or 0. Keypad keys count as their cursor keys
-// only while Num Lock is off; with it on they type digits (as text input).
-std::uint8_t scan_code_of(const SDL_Keysym& key) {
+// The key that went down, as the shared key table names it (platform/window/keys.h): by its
+// meaning first, then the keypad's keys by their place, whatever Num Lock makes of them.
+WindowKey window_key_of(const SDL_Keysym& key) {
     switch (key.sym) {
-        case SDLK_F1: return keys::F1;
-        case SDLK_F2: return keys::F1 + 1;
-        case SDLK_F3: return keys::F1 + 2;
-        case SDLK_F4: return keys::F1 + 3;
-        case SDLK_F5: return keys::F1 + 4;
-        case SDLK_F6: return keys::F1 + 5;
-        case SDLK_F7: return keys::F1 + 6;
-        case SDLK_F8: return keys::F1 + 7;
-        case SDLK_F9: return keys::F1 + 8;
-        case SDLK_F10: return keys::F10;
-        case SDLK_F12: return keys::F12;
-        case SDLK_HOME: return keys::Home;
-        case SDLK_UP: return keys::Up;
-        case SDLK_PAGEUP: return keys::PageUp;
-        case SDLK_LEFT: return keys::Left;
-        case SDLK_RIGHT: return keys::Right;
-        case SDLK_END: return keys::End;
-        case SDLK_DOWN: return keys::Down;
-        case SDLK_PAGEDOWN: return keys::PageDown;
-        case SDLK_INSERT: return keys::Insert;
-        case SDLK_DELETE: return keys::Delete;
+        case SDLK_ESCAPE: return WindowKey::Escape;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER: return WindowKey::Enter;
+        case SDLK_BACKSPACE: return WindowKey::Backspace;
+        case SDLK_TAB: return WindowKey::Tab;
+        case SDLK_F1: return WindowKey::F1;
+        case SDLK_F2: return WindowKey::F2;
+        case SDLK_F3: return WindowKey::F3;
+        case SDLK_F4: return WindowKey::F4;
+        case SDLK_F5: return WindowKey::F5;
+        case SDLK_F6: return WindowKey::F6;
+        case SDLK_F7: return WindowKey::F7;
+        case SDLK_F8: return WindowKey::F8;
+        case SDLK_F9: return WindowKey::F9;
+        case SDLK_F10: return WindowKey::F10;
+        case SDLK_F11: return WindowKey::F11;
+        case SDLK_F12: return WindowKey::F12;
+        case SDLK_HOME: return WindowKey::Home;
+        case SDLK_UP: return WindowKey::Up;
+        case SDLK_PAGEUP: return WindowKey::PageUp;
+        case SDLK_LEFT: return WindowKey::Left;
+        case SDLK_RIGHT: return WindowKey::Right;
+        case SDLK_END: return WindowKey::End;
+        case SDLK_DOWN: return WindowKey::Down;
+        case SDLK_PAGEDOWN: return WindowKey::PageDown;
+        case SDLK_INSERT: return WindowKey::Insert;
+        case SDLK_DELETE: return WindowKey::Delete;
         default: break;
     }
-    if ((key.mod & KMOD_NUM) != 0) return 0;
     switch (key.scancode) {
-        case SDL_SCANCODE_KP_7: return keys::Home;
-        case SDL_SCANCODE_KP_8: return keys::Up;
-        case SDL_SCANCODE_KP_9: return keys::PageUp;
-        case SDL_SCANCODE_KP_4: return keys::Left;
-        case SDL_SCANCODE_KP_6: return keys::Right;
-        case SDL_SCANCODE_KP_1: return keys::End;
-        case SDL_SCANCODE_KP_2: return keys::Down;
-        case SDL_SCANCODE_KP_3: return keys::PageDown;
-        case SDL_SCANCODE_KP_0: return keys::Insert;
-        case SDL_SCANCODE_KP_PERIOD: return keys::Delete;
-        default: return 0;
+        case SDL_SCANCODE_KP_0: return WindowKey::Keypad0;
+        case SDL_SCANCODE_KP_1: return WindowKey::Keypad1;
+        case SDL_SCANCODE_KP_2: return WindowKey::Keypad2;
+        case SDL_SCANCODE_KP_3: return WindowKey::Keypad3;
+        case SDL_SCANCODE_KP_4: return WindowKey::Keypad4;
+        case SDL_SCANCODE_KP_5: return WindowKey::Keypad5;
+        case SDL_SCANCODE_KP_6: return WindowKey::Keypad6;
+        case SDL_SCANCODE_KP_7: return WindowKey::Keypad7;
+        case SDL_SCANCODE_KP_8: return WindowKey::Keypad8;
+        case SDL_SCANCODE_KP_9: return WindowKey::Keypad9;
+        case SDL_SCANCODE_KP_PERIOD: return WindowKey::KeypadPeriod;
+        default: return WindowKey::Other;
     }
 }
 
@@ -179,7 +164,7 @@ enum class Route {
 class WindowPlatform final : public Platform {
 public:
     explicit WindowPlatform(const WindowOptions& options)
-        : options_(options), colour1_(argb_of(phosphor_rgb(options.colour))) {}
+        : options_(options), ink_(phosphor_rgb(options.colour)), colour1_(argb_of(ink_)), picture_(ink_) {}
     ~WindowPlatform() override { close(); }
     WindowPlatform(const WindowPlatform&) = delete;
     WindowPlatform& operator=(const WindowPlatform&) = delete;
@@ -226,10 +211,9 @@ public:
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         window_ = nullptr;
         route_ = Route::Renderer;
-        imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
-        fullscreen_ = false;
-        selfFullscreen_ = false;
-        pointerHideAt_ = 0;
+        picture_.forget_format();
+        fullscreen_.reset();
+        pointer_.stop();
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -242,16 +226,17 @@ public:
     }
 
     void present(const Surface& surface) override {
+        // Only the part of the surface written since the last picture taken can differ from it.
+        written_.add(surface.touched);
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
-        if (!havePicture_ || surface.pixels != shown_) {
-            shown_ = surface.pixels;
-            havePicture_ = true;
+        const bool changed = picture_.replace(surface.pixels, std::exchange(written_, SurfaceRect{}));
+        if (changed) {
             upload();
-            dirty_ = true;
+            picture_.invalidate();
         }
-        if (dirty_) redraw();
+        if (picture_.dirty()) redraw();
     }
 
     void pump_input() override {
@@ -275,6 +260,31 @@ public:
     LocalTime now() override { return posix::local_now(); }
 
     bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+
+    std::string choices() const override {
+        if (window_ == nullptr) return {};
+        const char* video = SDL_GetCurrentVideoDriver();
+        std::string route;
+        std::string colours;
+        switch (route_) {
+            case Route::X11Image: route = "x11-image"; break;
+            case Route::WindowImage: route = "window-image"; break;
+            case Route::Renderer: route = "renderer:" + rendererName_; break;
+        }
+        if (route_ == Route::Renderer) {
+            colours = SDL_GetPixelFormatName(SDL_PIXELFORMAT_ARGB8888);
+        } else {
+            const SDL_Surface* image = SDL_GetWindowSurface(window_);
+            colours = SDL_GetPixelFormatName(image != nullptr ? image->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN));
+        }
+        if (colours.rfind("SDL_PIXELFORMAT_", 0) == 0) colours.erase(0, 16);
+        for (char& c : colours) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const std::string wait = waits_on_connection() ? std::string("x11-connection+") + waiter_.mode()
+                                 : signalEvents_ != nullptr && signalEvents_->sees_clock_set() ? "sdl-queue+clock-events"
+                                                                                               : "sdl-queue+capped";
+        return "backend=window video=" + std::string(video != nullptr ? video : "none") + " route=" + route +
+               " wait=" + wait + " charset=none colours=" + colours + (foreign_ ? " window=foreign" : "");
+    }
 
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         // Without a way to see a setting of the clock, a wait is cut short to look again.
@@ -312,12 +322,7 @@ public:
 
     void pace_frame() override {
         const std::int64_t now = posix::monotonic_ns();
-        // After a stall (or at the first frame) the pace starts afresh rather than catching up.
-        if (nextFrame_ == 0 || now - nextFrame_ > FramePeriod) nextFrame_ = now;
-        // A monotonic clock that read less than it did (an interposed clock) starts it afresh too.
-        if (nextFrame_ > now + FramePeriod) nextFrame_ = now;
-        nextFrame_ += FramePeriod;
-        pause_until_monotonic(posix::Stretch(nextFrame_ - now));
+        pause_until_monotonic(posix::Stretch(pacer_.next_frame(now) - now));
     }
 
 private:
@@ -337,7 +342,7 @@ private:
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_ == nullptr) sdl_failure("cannot open a window");
         x11::watch_window(x11::window_id(window_));
-        SDL_SetWindowMinimumSize(window_, 160, 120);
+        SDL_SetWindowMinimumSize(window_, MinimumWindowSize.width, MinimumWindowSize.height);
         set_icon();
         start_drawing();
         SDL_StartTextInput();
@@ -369,8 +374,7 @@ private:
     void start_drawing() {
         route_ = choose_route();
         if (route_ == Route::Renderer) create_renderer();
-        havePicture_ = false;
-        dirty_ = true;
+        picture_.forget();
         connection_ = x11::connection_of(window_);
         connectionReadable_ = false;
         if (!waits_on_connection()) {
@@ -396,8 +400,10 @@ private:
         }
         std::int64_t target = instant;
         // The pointer's hiding is a moment of its own to wake at.
-        if (pointerHideAt_ != 0)
-            target = std::min(target, posix::realtime_ns() + std::max<std::int64_t>(0, pointerHideAt_ - posix::monotonic_ns()));
+        if (pointer_.watching()) {
+            const std::int64_t untilHiding = pointer_.sleep_limit(posix::monotonic_ns(), std::numeric_limits<std::int64_t>::max());
+            target = std::min(target, saturating_add(posix::realtime_ns(), untilHiding));
+        }
         const std::array<int, 1> fds = {connection_.fd};
         switch (waiter_.wait_until(target, fds)) {
             case posix::Woke::Input: connectionReadable_ = true; break;
@@ -470,55 +476,49 @@ private:
         if (renderer_ == nullptr) sdl_failure("cannot draw in the window");
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            rendererName_ = info.name != nullptr ? info.name : "";
             maxTextureWidth_ = info.max_texture_width;
             maxTextureHeight_ = info.max_texture_height;
         }
-        argb_.assign(static_cast<std::size_t>(ScreenWidth * ScreenHeight), Black);
+        argb_.assign(static_cast<std::size_t>(ScreenWidth * ScreenHeight), ArgbBlack);
         create_source();
     }
 
     // ---- drawing into the window's own image ----
 
-    void present_direct(const std::array<std::uint8_t, ScreenWidth * ScreenHeight>& pixels) {
-        if (havePicture_ && !dirty_) {
-            const ChangedRects changed = changed_rects(shown_.data(), pixels.data());
-            if (changed.count == 0) return;
-            shown_ = pixels;
-            if (draw_changed(changed)) return;
-        } else {
-            shown_ = pixels;
-            havePicture_ = true;
+    void present_direct(const SurfacePixels& pixels) {
+        switch (picture_.take(pixels, std::exchange(written_, SurfaceRect{}))) {
+            case RedrawStep::Nothing: return;
+            case RedrawStep::Changed:
+                if (draw_changed()) return;
+                break;
+            case RedrawStep::Whole: break;
         }
         redraw();
     }
 
-    // The window's image as the last full drawing laid it out, or null when it has changed
-    // since (a new size or pixel format) and must be drawn in full.
-    SDL_Surface* laid_out_image() {
-        SDL_Surface* image = SDL_GetWindowSurface(window_);
-        if (image == nullptr || image->w != imageW_ || image->h != imageH_ ||
-            image->format->format != imageFormat_ || image->pixels == nullptr)
-            return nullptr;
-        return image;
+    // The window's image as the picture can draw into it.
+    static OutputImage output_image(SDL_Surface& image) {
+        return {static_cast<std::uint32_t*>(image.pixels), image.pitch / 4, image.w, image.h, image.format->format};
     }
 
     // Draws again the output pixels that the changed surface pixels reach, one rectangle of the
     // output for each rectangle of the change (which never overlap), and sends just them to
-    // the display. False when the window must be drawn in full instead.
-    bool draw_changed(const ChangedRects& changed) {
-        SDL_Surface* image = laid_out_image();
-        if (image == nullptr) return false;
+    // the display. False when the window must be drawn in full instead (a new size or pixel
+    // format since the last full drawing).
+    bool draw_changed() {
+        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        if (image == nullptr || !picture_.laid_out_for(output_image(*image))) return false;
         const bool lock = SDL_MUSTLOCK(image);
         if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
-        std::array<SDL_Rect, MaxChangedRects> rects{};
-        int count = 0;
-        for (int i = 0; i < changed.count; ++i) {
-            const FitBox drawn = scaler_.draw_changed(shown_.data(), changed.rects[static_cast<std::size_t>(i)],
-                                                      static_cast<std::uint32_t*>(image->pixels), image->pitch / 4);
-            if (drawn.width > 0 && drawn.height > 0)
-                rects[static_cast<std::size_t>(count++)] = SDL_Rect{drawn.x, drawn.y, drawn.width, drawn.height};
-        }
+        std::array<FitBox, MaxChangedRects> drawn{};
+        const int count = picture_.draw_changed(output_image(*image), drawn);
         if (lock) SDL_UnlockSurface(image);
+        std::array<SDL_Rect, MaxChangedRects> rects{};
+        for (int i = 0; i < count; ++i) {
+            const FitBox& b = drawn[static_cast<std::size_t>(i)];
+            rects[static_cast<std::size_t>(i)] = SDL_Rect{b.x, b.y, b.width, b.height};
+        }
         if (count > 0) show(*image, rects.data(), count);
         return true;
     }
@@ -549,24 +549,9 @@ private:
         SDL_Surface* image = SDL_GetWindowSurface(window_);
         if (image == nullptr || image->pixels == nullptr) sdl_failure("cannot draw in the window");
         if (image->format->BytesPerPixel != 4) sdl_failure("the window's pixel format changed");
-        if (image->format->format != imageFormat_) {
-            const auto channel = [](std::uint32_t rgb, int shift, int level) {
-                return static_cast<Uint8>((((rgb >> shift) & 0xFFu) * static_cast<std::uint32_t>(level) + 128u) / 256u);
-            };
-            auto& palette = scaler_.palette();
-            for (int level = 0; level < BlendLevels; ++level) {
-                palette[static_cast<std::size_t>(level)] =
-                    SDL_MapRGB(image->format, channel(colour1_, 16, level), channel(colour1_, 8, level),
-                               channel(colour1_, 0, level));
-            }
-            imageFormat_ = image->format->format;
-        }
-        imageW_ = image->w;
-        imageH_ = image->h;
-        scaler_.lay_out(imageW_, imageH_);
         const bool lock = SDL_MUSTLOCK(image);
         if (lock) check(SDL_LockSurface(image), "cannot draw in the window");
-        scaler_.draw_all(shown_.data(), static_cast<std::uint32_t*>(image->pixels), image->pitch / 4);
+        picture_.draw_whole(output_image(*image), [image](Rgb c) { return SDL_MapRGB(image->format, c.r, c.g, c.b); });
         if (lock) SDL_UnlockSurface(image);
         show(*image, nullptr, 0);
     }
@@ -607,7 +592,8 @@ private:
     }
 
     void upload() {
-        for (std::size_t i = 0; i < shown_.size(); ++i) argb_[i] = shown_[i] != 0 ? colour1_ : Black;
+        const SurfacePixels& shown = picture_.shown();
+        for (std::size_t i = 0; i < shown.size(); ++i) argb_[i] = shown[i] != 0 ? colour1_ : ArgbBlack;
         upload_argb();
     }
 
@@ -616,7 +602,7 @@ private:
     }
 
     void redraw() {
-        dirty_ = false;
+        picture_.drawn_whole();
         if (window_gone()) return;
         if (route_ != Route::Renderer) return redraw_direct();
         int outW = 0;
@@ -645,12 +631,13 @@ private:
     // Full screen on or off, and back to the window's size and place. The desktop's full screen
     // where a window manager keeps it; otherwise the window covers its display's bounds itself.
     void set_fullscreen(bool on) {
-        if (foreign_ || on == fullscreen_) return;
+        if (foreign_ || on == fullscreen_.on()) return;
         if (on) {
-            SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
-            SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
-            selfFullscreen_ = !x11::window_manager_does_fullscreen(window_);
-            if (selfFullscreen_) {
+            WindowRect windowed;
+            SDL_GetWindowSize(window_, &windowed.width, &windowed.height);
+            SDL_GetWindowPosition(window_, &windowed.x, &windowed.y);
+            fullscreen_.enter(windowed, !x11::window_manager_does_fullscreen(window_));
+            if (fullscreen_.by_hand()) {
                 SDL_Rect bounds{};
                 const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
                 check(SDL_GetDisplayBounds(display, &bounds), "cannot read the display's bounds");
@@ -661,38 +648,33 @@ private:
                 check(SDL_SetWindowFullscreen(window_, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP)),
                       "cannot switch full screen");
             }
-            SDL_DisableScreenSaver();
-            fullscreen_ = true;
+            if (fullscreen_.holds_screensaver()) SDL_DisableScreenSaver();
             pointer_moved();
         } else {
-            if (!selfFullscreen_) check(SDL_SetWindowFullscreen(window_, 0u), "cannot switch full screen");
-            if (windowedW_ > 0 && windowedH_ > 0) {
-                SDL_SetWindowSize(window_, windowedW_, windowedH_);
-                SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+            if (!fullscreen_.by_hand()) check(SDL_SetWindowFullscreen(window_, 0u), "cannot switch full screen");
+            const WindowRect back = fullscreen_.leave();
+            if (back.width > 0) {
+                SDL_SetWindowSize(window_, back.width, back.height);
+                SDL_SetWindowPosition(window_, back.x, back.y);
             }
-            selfFullscreen_ = false;
-            fullscreen_ = false;
             SDL_EnableScreenSaver();
             x11::release_screensaver(window_);
-            pointerHideAt_ = 0;
+            pointer_.stop();
             SDL_ShowCursor(SDL_ENABLE);
         }
-        dirty_ = true;
+        picture_.invalidate();
     }
 
-    void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
+    void toggle_fullscreen() { set_fullscreen(!fullscreen_.on()); }
 
-    // The pointer shows while it moves and hides after PointerStillness in full screen.
+    // The pointer shows while it moves and hides after PointerStillness::Stillness in full screen.
     void pointer_moved() {
-        if (!fullscreen_) return;
-        if (pointerHideAt_ == 0) SDL_ShowCursor(SDL_ENABLE);
-        pointerHideAt_ = posix::monotonic_ns() + PointerStillness;
+        if (!fullscreen_.hides_still_pointer()) return;
+        if (pointer_.moved(posix::monotonic_ns())) SDL_ShowCursor(SDL_ENABLE);
     }
 
     void hide_pointer_when_still() {
-        if (pointerHideAt_ == 0 || posix::monotonic_ns() < pointerHideAt_) return;
-        pointerHideAt_ = 0;
-        SDL_ShowCursor(SDL_DISABLE);
+        if (pointer_.take_hide(posix::monotonic_ns())) SDL_ShowCursor(SDL_DISABLE);
     }
 
     bool window_gone() const { return x11::watched_window_gone(); }
@@ -708,68 +690,57 @@ private:
             return;
         }
         switch (e.type) {
-            case SDL_QUIT: end("window closed");
+            case SDL_QUIT: end(end_reasons::WindowClosed);
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: end("window closed");
+                    case SDL_WINDOWEVENT_CLOSE: end(end_reasons::WindowClosed);
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_RESIZED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
                     case SDL_WINDOWEVENT_RESTORED:
-                        dirty_ = true;
+                        picture_.invalidate();
                         break;
                     default: break;
                 }
                 break;
             case SDL_RENDER_TARGETS_RESET:
-                dirty_ = true;
+                picture_.invalidate();
                 break;
             case SDL_RENDER_DEVICE_RESET:
                 if (renderer_ == nullptr) break;
                 // Every texture is gone: make them again and upload the surface afresh.
                 destroy_textures();
                 create_source();
-                dirty_ = true;
+                picture_.invalidate();
                 break;
             case SDL_SYSWMEVENT:
-                if (x11::note_event(e.syswm.msg)) end("window destroyed");
+                if (x11::note_event(e.syswm.msg)) end(end_reasons::WindowDestroyed);
                 break;
             case SDL_MOUSEMOTION: pointer_moved(); break;
             case SDL_MOUSEBUTTONDOWN:
                 pointer_moved();
-                // Each second click of a quick pair toggles full screen.
-                if (!foreign_ && e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2 &&
-                    e.button.clicks % 2 == 0)
+                if (click_toggles_fullscreen(e.button.button == SDL_BUTTON_LEFT, e.button.clicks, foreign_))
                     toggle_fullscreen();
                 break;
             case SDL_KEYDOWN: key_down(e.key); break;
             case SDL_TEXTINPUT:
-                for (const char* p = e.text.text; *p != '\0'; ++p) {
-                    const auto c = static_cast<unsigned char>(*p);
-                    if (c >= 32 && c <= 126) push_key(KeyText::character(static_cast<char>(c)));
-                }
+                text_keys(e.text.text, [this](KeyText key) { push_key(key); });
                 break;
             default: break;
         }
     }
 
+    // Printable keys arrive as text input only.
     void key_down(const SDL_KeyboardEvent& k) {
-        const SDL_Keycode sym = k.keysym.sym;
-        const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_RETURN2;
-        // Full screen toggles: never keys of the program, and not repeated while held.
-        if (sym == SDLK_F11 || (enter && (k.keysym.mod & KMOD_ALT) != 0)) {
-            if (k.repeat == 0) toggle_fullscreen();
-            return;
+        const KeyState state{(k.keysym.mod & KMOD_ALT) != 0, (k.keysym.mod & KMOD_NUM) != 0, k.repeat != 0};
+        const KeyMeaning meaning = key_meaning(window_key_of(k.keysym), state);
+        switch (meaning.kind) {
+            case KeyMeaning::Kind::Key: push_key(meaning.key); break;
+            case KeyMeaning::Kind::ToggleFullscreen: toggle_fullscreen(); break;
+            case KeyMeaning::Kind::Nothing: break;
         }
-        // Keys with a character that the text input does not bring.
-        if (sym == SDLK_ESCAPE) return push_key(KeyText::character(keys::Escape));
-        if (enter) return push_key(KeyText::character(keys::Enter));
-        if (sym == SDLK_BACKSPACE) return push_key(KeyText::character(keys::Backspace));
-        if (sym == SDLK_TAB) return push_key(KeyText::character(keys::Tab));
-        if (const std::uint8_t code = scan_code_of(k.keysym); code != 0) push_key(KeyText::scan(code));
-        // Printable keys arrive as text input only.
     }
 
     [[noreturn]] void end(const char* reason) {
@@ -782,8 +753,8 @@ private:
         // On the X connection the waits watch the signal pipe themselves (elsewhere
         // SignalEvents empties it).
         if (waits_on_connection()) posix::drain_signal_pipe();
-        if (window_gone()) end("window destroyed");
-        if (const int sig = posix::pending_termination(); sig != 0) end(termination_reason(sig));
+        if (window_gone()) end(end_reasons::WindowDestroyed);
+        if (const int sig = posix::pending_termination(); sig != 0) end(end_reasons::of_signal(sig));
         // Continued after a stop: time went on while the window could not be drawn.
         if (posix::take_continue()) timeJumped_ = continued_ = true;
     }
@@ -792,7 +763,7 @@ private:
     // picture last presented.
     void after_events() {
         hide_pointer_when_still();
-        if (dirty_ && window_ != nullptr && !window_gone()) redraw();
+        if (picture_.dirty() && window_ != nullptr && !window_gone()) redraw();
     }
 
     // Sleeps in the event queue for at most `nanoseconds` and handles what arrives.
@@ -800,15 +771,15 @@ private:
         std::int64_t slice = nanoseconds;
         if (signalEvents_ == nullptr || !signalEvents_->running()) slice = std::min(slice, SignalPollSlice);
         // The pointer's hiding is a moment of its own to wake at.
-        if (pointerHideAt_ != 0) slice = std::clamp<std::int64_t>(pointerHideAt_ - posix::monotonic_ns(), NanosPerMilli, slice);
+        if (pointer_.watching()) slice = std::max(NanosPerMilli, pointer_.sleep_limit(posix::monotonic_ns(), slice));
         if (window_ == nullptr) {
             // Not open: there is no event queue to sleep in.
             std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(slice, SignalPollSlice)));
             check_ended();
             return;
         }
-        const std::int64_t wholeMs = roundUp ? (slice + NanosPerMilli - 1) / NanosPerMilli : slice / NanosPerMilli;
-        const int ms = static_cast<int>(std::max<std::int64_t>(1, wholeMs));
+        const std::int64_t wholeMs = roundUp ? sleep_millis_at_least(slice) : std::max<std::int64_t>(1, slice / NanosPerMilli);
+        const int ms = static_cast<int>(std::min<std::int64_t>(wholeMs, std::numeric_limits<int>::max()));
         const std::int64_t started = posix::monotonic_ns();
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms) == 1) {
@@ -826,10 +797,8 @@ private:
     }
 
     // A pause (the colon's hold, a frame of the build) ends on time to within a millisecond
-    // either way. The queue sleeps in whole milliseconds, and the kernel lets such a sleep
-    // run late by a thousandth of its length (0.9 ms in a 0.9 s hold); so each sleep aims
-    // that much early, rounded to the nearest millisecond, and a pause that has less than
-    // PauseTolerance left when it wakes is over, rather than costing another wake-up.
+    // either way: the queue sleeps in whole milliseconds, each sleep aimed a little early by
+    // the rule of frame/timing.h (pause_sleep_millis, pause_is_over).
     //
     // On the X connection the timer is exact to the nanosecond, and the pause sleeps to its end.
     void pause_until_monotonic(posix::Stretch pause) {
@@ -844,15 +813,14 @@ private:
                 clockSet_ = false;
                 continue;
             }
-            if (left <= PauseTolerance) return;
-            const std::int64_t aim = left - left / 2000;
-            const std::int64_t rounded = (aim + NanosPerMilli / 2) / NanosPerMilli * NanosPerMilli;
-            sleep_in_queue(std::max(rounded, NanosPerMilli), false);
+            if (pause_is_over(left)) return;
+            sleep_in_queue(pause_sleep_millis(left) * NanosPerMilli, false);
             after_events();
         }
     }
 
     WindowOptions options_;
+    Rgb ink_;
     std::uint32_t colour1_;
     KeyBuffer* buffer_ = nullptr;
     bool videoStarted_ = false;
@@ -864,19 +832,16 @@ private:
     int maxTextureWidth_ = 0;
     int maxTextureHeight_ = 0;
     std::vector<std::uint32_t> argb_;
-    std::array<std::uint8_t, ScreenWidth * ScreenHeight> shown_{};
-    bool havePicture_ = false;
-    bool dirty_ = false;
+    std::string rendererName_;
+    SurfaceRect written_;  // the part of the surface written since the last picture taken
     bool keyArrived_ = false;
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     bool continued_ = false;   // continued after a stop during the wait in progress
-    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     bool foreign_ = false;         // drawing into another program's window
-    bool fullscreen_ = false;
-    bool selfFullscreen_ = false;  // full screen made by the window itself, without a window manager
-    std::int64_t pointerHideAt_ = 0;  // monotonic instant at which the still pointer hides; 0: none
-    std::int64_t nextFrame_ = 0;
+    FullscreenState fullscreen_;
+    PointerStillness pointer_;
+    FramePacer pacer_;
     int earlyWakes_ = 0;
     std::uint32_t wakeEvent_ = 0;
     std::unique_ptr<SignalEvents> signalEvents_;
@@ -892,9 +857,7 @@ private:
     // How the picture reaches the display; for the window's own image, its layout at the last
     // full drawing and the scaler laid out for it.
     Route route_ = Route::Renderer;
-    int imageW_ = 0, imageH_ = 0;
-    std::uint32_t imageFormat_ = SDL_PIXELFORMAT_UNKNOWN;
-    SharpScaler scaler_;
+    WindowPicture picture_;
     X11Present x11_;
 };
 
@@ -905,10 +868,7 @@ std::unique_ptr<Platform> make_window_platform(const WindowOptions& options) {
 }
 
 bool window_display_available() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-    if (!named) return false;
+    if (!display_named()) return false;
     if (!init_video()) return false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();

@@ -19,7 +19,7 @@ namespace clx {
 
 // Changes whenever the table or the types it passes change; a module of another layout is
 // refused with a message rather than called.
-inline constexpr std::uint32_t WindowModuleAbi = 1;
+inline constexpr std::uint32_t WindowModuleAbi = 2;
 
 struct WindowModule {
     std::uint32_t abi;                 // WindowModuleAbi of the module's build

@@ -1,5 +1,7 @@
 #include "platform/terminal/term_profile.h"
 
+#include "platform/terminal/terminfo.h"
+
 #include <langinfo.h>
 
 #include <clocale>
@@ -52,6 +54,7 @@ TerminalEnvironment read_terminal_environment() {
     std::setlocale(LC_CTYPE, saved.c_str());
     e.term = variable("TERM");
     e.colorTerm = variable("COLORTERM");
+    e.alternateScreen = read_terminfo_alternate_screen();
     return e;
 }
 
@@ -79,6 +82,7 @@ TerminalProfile terminal_profile(const TerminalEnvironment& environment, std::op
     } else {
         p.colours = ColourDepth::Sixteen;
     }
+    p.alternateScreen = environment.alternateScreen.value_or(true);
     return p;
 }
 

@@ -26,6 +26,9 @@ struct TerminalEnvironment {
     std::string localeName;
     std::optional<std::string> term;       // TERM, when set
     std::optional<std::string> colorTerm;  // COLORTERM, when set
+    // Whether TERM's terminfo entry has an alternate screen (smcup); none when no entry of
+    // TERM was found.
+    std::optional<bool> alternateScreen;
 };
 
 // Reads the locale (setlocale(LC_CTYPE, ""), then restored as it was) and TERM and COLORTERM.
@@ -39,6 +42,10 @@ struct TerminalProfile {
     bool utf8 = true;
     BlockSet blocks = BlockSet::Quadrants;
     ColourDepth colours = ColourDepth::Sixteen;
+    // The clock asks for the alternate screen; where the terminal has none (its terminfo
+    // entry has no smcup: the Linux console, a vt100) it clears the screen at its start and
+    // end instead.
+    bool alternateScreen = true;
 };
 
 // The profile of a terminal:
@@ -50,7 +57,8 @@ struct TerminalProfile {
 //    UTF-8, half blocks on the Linux console (TERM=linux: its font has only the half and full
 //    blocks), quadrants everywhere else;
 //  - colours: true colour where COLORTERM says truecolor or 24bit (or TERM ends in -direct),
-//    the 256-colour palette where TERM names 256color, else the 16 colours.
+//    the 256-colour palette where TERM names 256color, else the 16 colours;
+//  - the alternate screen unless TERM's terminfo entry has none (no entry found: asked for).
 TerminalProfile terminal_profile(const TerminalEnvironment& environment, std::optional<BlockSet> asked);
 
 // The one line that says why the clock cannot be drawn on this terminal (TERM=dumb), and what

@@ -726,7 +726,7 @@ void TermRenderer::render_all(const Surface& surface) {
     emit(EndUpdate);
 }
 
-void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& changed, bool textChanged) {
+void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& changed, const SurfaceRect& written) {
     // The surface pixels whose part in the picture may differ: those that changed, and the
     // cells of text that came or went (shown as characters, their pixels are not blocks).
     SurfaceRect graphics = changed;
@@ -759,11 +759,16 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
                       seen_.begin() + static_cast<std::ptrdiff_t>(row + changed.x0));
         }
     }
-    if (textChanged) {
-        for (std::size_t i = 0; i < seenText_.size(); ++i) {
-            if (surface.text[i] != seenText_[i]) examine(static_cast<int>(i) / TextColumns, static_cast<int>(i) % TextColumns);
+    // Text is recorded only where pixels are written, so only the cells written can hold new text.
+    const int cellRight = std::min(written.x1, ScreenWidth - 1) / CellSize;
+    const int cellBottom = std::min(written.y1, ScreenHeight - 1) / CellSize;
+    for (int r = std::max(written.y0, 0) / CellSize; r <= cellBottom; ++r) {
+        for (int c = std::max(written.x0, 0) / CellSize; c <= cellRight; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r * TextColumns + c);
+            if (surface.text[i] == seenText_[i]) continue;
+            seenText_[i] = surface.text[i];
+            examine(r, c);
         }
-        seenText_ = surface.text;
     }
 
     Dirty cells;
@@ -834,17 +839,39 @@ void TermRenderer::emit_move(int col, int row) {
 
 std::string_view TermRenderer::render(const Surface& surface) {
     out_.clear();
+    SurfaceRect written = pending_;
+    written.add(surface.touched);
+    pending_ = SurfaceRect{};
     if (full_) {
         render_all(surface);
         full_ = false;
         return out_;
     }
-    const SurfaceRect changed = changed_rect(seen_.data(), surface.pixels.data());
-    const bool textChanged = surface.text != seenText_;
-    if (changed.empty() && !textChanged) return {};
-    render_changes(surface, changed, textChanged);
+    if (written.empty()) return {};
+    const SurfaceRect changed = changed_rect(seen_.data(), surface.pixels.data(), written);
+    render_changes(surface, changed, written);
     if (out_.empty()) return {};
     return out_;
+}
+
+std::string_view block_set_name(BlockSet blocks) {
+    switch (blocks) {
+        case BlockSet::HalfBlocks: return "half";
+        case BlockSet::Quadrants: return "quadrants";
+        case BlockSet::Sextants: return "sextants";
+        case BlockSet::Braille: return "braille";
+        case BlockSet::Ascii: return "ascii";
+    }
+    return "sextants";
+}
+
+std::string_view colour_depth_name(ColourDepth colours) {
+    switch (colours) {
+        case ColourDepth::Sixteen: return "16";
+        case ColourDepth::Palette256: return "256";
+        case ColourDepth::Direct: return "direct";
+    }
+    return "16";
 }
 
 }  // namespace clx

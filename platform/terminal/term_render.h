@@ -37,6 +37,10 @@ enum class ColourDepth {
     Direct,      // true colour, red, green and blue (SGR 38;2;R;G;B)
 };
 
+// The names of a block set as the user types them (--blocks), and of a colour depth.
+std::string_view block_set_name(BlockSet blocks);
+std::string_view colour_depth_name(ColourDepth colours);
+
 // The sub-pixels of one cell, across and down.
 struct BlockShape {
     int across;
@@ -117,7 +121,12 @@ public:
     // Renders the surface into the cells and returns the bytes that bring the terminal from
     // the previous frame to this one: only changed cells, inside a synchronized update; no
     // bytes at all when no cell changed. The returned view stays valid until the next call.
+    // Only the part of the surface that it records as written (Surface::touched) since the
+    // last render is compared, together with what note() was given meanwhile.
     std::string_view render(const Surface& surface);
+    // Takes note of a part of the surface written while no frame was rendered (a frame that
+    // was presented while the terminal showed nothing of the clock).
+    void note(const SurfaceRect& written) { pending_.add(written); }
 
     [[nodiscard]] int cols() const { return size_.cols; }
     [[nodiscard]] int rows() const { return size_.rows; }
@@ -161,7 +170,7 @@ private:
     };
 
     void render_all(const Surface& surface);
-    void render_changes(const Surface& surface, const SurfaceRect& changed, bool textChanged);
+    void render_changes(const Surface& surface, const SurfaceRect& changed, const SurfaceRect& written);
     bool text_intact(const Surface& surface, int row, int column) const;
     void mask_text_cells(const SurfaceRect& rect);
     void sum_rows(const SurfaceRect& rect);
@@ -190,6 +199,7 @@ private:
     CellBox textBox_;  // terminal coordinates (see text_grid)
     bool tooSmall_ = false;
     bool full_ = true;
+    SurfaceRect pending_;  // written since the last render, beside the surface's own record
     double thinLine_ = 0.5;
     float threshold_ = 0.5f;
     int across_ = 0;  // sub-pixels of the picture, across and down

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "frame/timing.h"
+#include "platform/end_reasons.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
@@ -27,20 +29,40 @@ namespace clx {
 
 namespace {
 
-constexpr std::string_view EnterDisplay =
+// The display's modes, taken at the start and given back at the end. A terminal with an
+// alternate screen shows its main screen again as it was; on one without (the Linux console)
+// the clock clears the screen at its start and at its end, so that the shell's next line
+// starts at the top-left. The clear comes before leaving the alternate screen too: a terminal
+// that ignores the request (GNU screen without altscreen) is then left the same way.
+constexpr std::string_view EnterAlternate =
     "\x1b[?1049h"   // the alternate screen
     "\x1b[?25l"     // no cursor
     "\x1b[?2004h"   // pastes bracketed, so that they can be ignored
     "\x1b[?7l";     // no wrap at the right margin
-constexpr std::string_view LeaveDisplay =
+constexpr std::string_view LeaveAlternate =
     "\x1b[?2026l"   // end any update left open
     "\x1b[0m"
+    "\x1b[1;1H\x1b[2J" // the cursor home, the screen cleared
     "\x1b[?7h"
     "\x1b[?2004l"
     "\x1b[?25h"
     "\x1b[?1049l";
+constexpr std::string_view EnterMain =
+    "\x1b[1;1H\x1b[2J"
+    "\x1b[?25l"
+    "\x1b[?2004h"
+    "\x1b[?7l";
+constexpr std::string_view LeaveMain =
+    "\x1b[?2026l"
+    "\x1b[0m"
+    "\x1b[1;1H\x1b[2J"
+    "\x1b[?7h"
+    "\x1b[?2004l"
+    "\x1b[?25h";
 
-constexpr std::int64_t FrameNs = 1'000'000'000 / 60;
+std::string_view enter_display(bool alternate) { return alternate ? EnterAlternate : EnterMain; }
+std::string_view leave_display(bool alternate) { return alternate ? LeaveAlternate : LeaveMain; }
+
 // In the background the clock looks this often whether the terminal has come back to it:
 // `fg` of a job that runs sends it no signal, and a clock that waits for a key (the title
 // screen, the prompt) or for the minute (a solid colon) would otherwise never notice.
@@ -55,6 +77,7 @@ struct RawTerminal {
     volatile std::sig_atomic_t active = 0;
     int inputFd = -1;
     int outputFd = -1;
+    volatile std::sig_atomic_t alternate = 1;
     termios saved{};
 };
 RawTerminal rawTerminal;
@@ -105,6 +128,11 @@ public:
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
     void pace_frame() override;
     bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    std::string choices() const override {
+        return "backend=terminal route=cells wait=terminal+" + std::string(waiter_.mode()) +
+               " charset=" + std::string(block_set_name(options_.blocks)) +
+               " colours=" + std::string(colour_depth_name(options_.colours));
+    }
 
 private:
     void read_input();
@@ -152,7 +180,7 @@ private:
     enum class Input { Idle, Readable, Unknown };
     Input input_ = Input::Unknown;
     bool timeJumped_ = false;  // the clock was continued after a stop and has not been told
-    std::int64_t nextFrameNs_ = 0;
+    FramePacer pacer_{4};  // a slow line may queue frames: up to four are caught up
 };
 
 void TerminalPlatform::open(KeyBuffer& typeAhead) {
@@ -172,6 +200,7 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
         }
         rawTerminal.inputFd = options_.inputFd;
         rawTerminal.outputFd = options_.outputFd;
+        rawTerminal.alternate = options_.alternateScreen ? 1 : 0;
         rawTerminal.saved = saved_;
         register_last_resort();
 
@@ -197,7 +226,7 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
         rawSet_ = true;
 
         displaySet_ = true;
-        write_frame(EnterDisplay);
+        write_frame(enter_display(options_.alternateScreen));
         take_size();
     } catch (...) {
         close();
@@ -212,7 +241,7 @@ void TerminalPlatform::close() {
         // The run is ending: from here on a signal from outside changes nothing.
         posix::mark_ending();
         displaySet_ = false;
-        if (!closed_ && !away_) write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
+        if (!closed_ && !away_) write_all_ignoring_errors(options_.outputFd, leave_display(options_.alternateScreen));
     }
     if (rawSet_) {
         rawSet_ = false;
@@ -226,7 +255,7 @@ void TerminalPlatform::close() {
 
 void TerminalPlatform::terminal_closed() {
     closed_ = true;
-    throw EndRequest{"terminal closed"};
+    throw EndRequest{end_reasons::TerminalClosed};
 }
 
 void TerminalPlatform::write_frame(std::string_view bytes) {
@@ -242,7 +271,7 @@ void TerminalPlatform::write_frame(std::string_view bytes) {
             // A terminal set non-blocking by someone else: wait until it takes more.
             pollfd p{options_.outputFd, POLLOUT, 0};
             const int r = ::poll(&p, 1, 1000);
-            if (posix::pending_termination() != 0) throw EndRequest{"interrupted"};
+            if (const int sig = posix::pending_termination(); sig != 0) throw EndRequest{end_reasons::of_signal(sig)};
             if (r < 0 && errno != EINTR) terminal_closed();
             if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) terminal_closed();
             continue;
@@ -266,6 +295,7 @@ void TerminalPlatform::take_size() {
 }
 
 void TerminalPlatform::present(const Surface& surface) {
+    renderer_.note(surface.touched);  // kept until a frame is rendered, whichever way this returns
     if (!displaySet_ || closed_) return;
     lastSurface_ = &surface;
     if (away_) return;  // drawn in full when the terminal is taken again
@@ -276,7 +306,7 @@ void TerminalPlatform::present(const Surface& surface) {
 bool TerminalPlatform::service_signals() {
     posix::drain_signal_pipe();
     if (const int sig = posix::pending_termination(); sig != 0) {
-        throw EndRequest{sig == SIGHUP ? "hangup" : sig == SIGINT ? "interrupted" : "terminated"};
+        throw EndRequest{end_reasons::of_signal(sig)};
     }
     if (!rawSet_ || closed_) return false;
     bool takenAgain = false;
@@ -300,7 +330,7 @@ void TerminalPlatform::give_back() {
     if (away_) return;
     away_ = true;
     rawTerminal.active = 0;
-    write_all_ignoring_errors(options_.outputFd, LeaveDisplay);
+    write_all_ignoring_errors(options_.outputFd, leave_display(options_.alternateScreen));
     // As at the end of the run, keys typed at the clock stay with the clock.
     ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
 }
@@ -334,7 +364,7 @@ bool TerminalPlatform::resume() {
     away_ = false;
     input_ = Input::Unknown;
     decoder_.reset();  // a sequence cut by the stop is not finished by what comes now
-    write_frame(EnterDisplay);
+    write_frame(enter_display(options_.alternateScreen));
     take_size();  // the size may have changed meanwhile; the next frame is drawn in full
     (void)posix::take_resize();
     if (lastSurface_ != nullptr) write_frame(renderer_.render(*lastSurface_));
@@ -345,7 +375,7 @@ bool TerminalPlatform::resume() {
 
 void TerminalPlatform::read_input() {
     if (typeAhead_ == nullptr || !rawSet_ || away_) return;
-    if (closed_) throw EndRequest{"terminal closed"};
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     // Only where a wait found the keyboard readable: between waits nothing is asked of it, and
     // what comes then wakes the next wait at once.
     std::array<std::uint8_t, ReadChunk> bytes{};
@@ -394,7 +424,7 @@ std::int64_t TerminalPlatform::wake_instant(std::int64_t deadlineNs) const {
 }
 
 void TerminalPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
-    if (closed_) throw EndRequest{"terminal closed"};
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     const std::array<int, 1> input = {options_.inputFd};
     for (;;) {
         // A continue after a stop is taken as a setting of the clock: the wait is over.
@@ -429,19 +459,15 @@ void TerminalPlatform::wait_monotonic(posix::Stretch stretch) {
 }
 
 void TerminalPlatform::pause_for(std::int64_t nanoseconds) {
-    if (closed_) throw EndRequest{"terminal closed"};
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     if (nanoseconds <= 0) return;
     wait_monotonic(posix::Stretch(nanoseconds));
 }
 
 void TerminalPlatform::pace_frame() {
-    if (closed_) throw EndRequest{"terminal closed"};
-    // Frames keep to a 60 Hz schedule, so that the time spent drawing one is not added on top.
+    if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     const std::int64_t now = posix::monotonic_ns();
-    // After a stall, or a monotonic clock that read less than it did, the pace starts afresh.
-    if (nextFrameNs_ < now - 4 * FrameNs || nextFrameNs_ > now + FrameNs) nextFrameNs_ = now;
-    nextFrameNs_ += FrameNs;
-    wait_monotonic(posix::Stretch(nextFrameNs_ - now));
+    wait_monotonic(posix::Stretch(pacer_.next_frame(now) - now));
 }
 
 }  // namespace
@@ -453,7 +479,7 @@ std::unique_ptr<Platform> make_terminal_platform(const TerminalOptions& options)
 void restore_terminal_now() noexcept {
     if (rawTerminal.active == 0) return;
     rawTerminal.active = 0;
-    write_all_ignoring_errors(rawTerminal.outputFd, LeaveDisplay);
+    write_all_ignoring_errors(rawTerminal.outputFd, leave_display(rawTerminal.alternate != 0));
     ::tcsetattr(rawTerminal.inputFd, TCSANOW, &rawTerminal.saved);
 }
 

@@ -19,6 +19,9 @@ struct TerminalOptions {
     BlockSet blocks = DefaultBlockSet;
     Phosphor colour = Phosphor::White;            // the ink of colour 1
     ColourDepth colours = ColourDepth::Sixteen;   // what the terminal takes
+    // The alternate screen, where the terminal has one. Without it the screen is cleared at
+    // the start and at the end, and the shell's next line starts at the top-left.
+    bool alternateScreen = true;
     int inputFd = 0;   // the terminal's keyboard (standard input)
     int outputFd = 1;  // the terminal's screen (standard output)
 };

@@ -189,7 +189,8 @@ mergeInto(LibraryManager.library, {
     // Sharp at any size: the surface is enlarged by whole factors with nearest-neighbour
     // sampling to at least the box's size, then scaled smoothly into the box. With `rect`
     // (surface pixels x0, y0, x1, y1) only those pixels are enlarged again; the box is always
-    // scaled whole, since a browser may round a scale drawn in parts unlike one drawn whole.
+    // scaled whole: the browser's smooth scale clipped to the part that changed does not give
+    // the pixels of a scale drawn whole (Chromium's differ inside the clip).
     redraw: function(rect) {
       var page = ClxPage;
       if (!page.context || !page.havePicture) return;
@@ -224,7 +225,11 @@ mergeInto(LibraryManager.library, {
       page.havePicture = true;
       var r = whole ? [0, 0, page.Width - 1, page.Height - 1] : rect;
       if (r[2] < r[0]) return;
-      page.shown.set(pixels);
+      // Only the changed rows of the rectangle differ from what is kept.
+      if (whole) page.shown.set(pixels);
+      else for (var row = r[1]; row <= r[3]; row++) {
+        page.shown.set(pixels.subarray(row * page.Width + r[0], row * page.Width + r[2] + 1), row * page.Width + r[0]);
+      }
       var words = page.sourceWords;
       var ink = page.ink;
       for (var y = r[1]; y <= r[3]; y++) {

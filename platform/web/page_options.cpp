@@ -21,7 +21,7 @@ PageOptions page_options(std::optional<std::string_view> at, std::optional<std::
     if (color) {
         const std::optional<Phosphor> ink = phosphor_named(*color);
         if (!ink) {
-            return refused("unknown colour " + quoted(*color, QuotedLimit) + " for ?color; use white, green or amber");
+            return refused("unknown colour " + quoted(*color, QuotedLimit) + " for ?color; use " + colour_choices());
         }
         o.ink = *ink;
     }

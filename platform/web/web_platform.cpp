@@ -28,7 +28,8 @@ constexpr double NanosPerMilli = 1'000'000.0;
 constexpr int ScanKey = 256;
 
 // The smallest rectangle of pixels (corners included) outside which two pictures are the
-// same; x1 < x0 when they are the same everywhere.
+// same, looking only within `within` (the part written since `before`); x1 < x0 when they are
+// the same everywhere.
 struct Changed {
     int x0 = ScreenWidth;
     int y0 = ScreenHeight;
@@ -36,22 +37,45 @@ struct Changed {
     int y1 = -1;
 };
 
-Changed changed_pixels(const Surface& before, const Surface& after) {
+Changed changed_pixels(const Surface& before, const Surface& after, const SurfaceRect& within) {
     Changed c;
-    for (int y = 0; y < ScreenHeight; ++y) {
+    if (within.empty()) return c;
+    const int x0 = std::max(within.x0, 0);
+    const int x1 = std::min(within.x1, ScreenWidth - 1);
+    const int y0 = std::max(within.y0, 0);
+    const int y1 = std::min(within.y1, ScreenHeight - 1);
+    if (x1 < x0) return c;
+    for (int y = y0; y <= y1; ++y) {
         const std::uint8_t* a = &before.pixels[static_cast<std::size_t>(y * ScreenWidth)];
         const std::uint8_t* b = &after.pixels[static_cast<std::size_t>(y * ScreenWidth)];
-        if (std::memcmp(a, b, ScreenWidth) == 0) continue;
+        if (std::memcmp(a + x0, b + x0, static_cast<std::size_t>(x1 - x0 + 1)) == 0) continue;
         if (c.y1 < 0) c.y0 = y;
         c.y1 = y;
-        int left = 0;
+        int left = x0;
         while (a[left] == b[left]) ++left;
-        int right = ScreenWidth - 1;
+        int right = x1;
         while (a[right] == b[right]) --right;
         c.x0 = std::min(c.x0, left);
         c.x1 = std::max(c.x1, right);
     }
     return c;
+}
+
+// Brings the text records of the cells of `within` in `shown` up to those of `now`; true when
+// one differed. Text is recorded only where pixels are written, so no other cell can differ.
+bool take_text(Surface& shown, const Surface& now, const SurfaceRect& within) {
+    if (within.empty()) return false;
+    bool changed = false;
+    const int rowLast = std::min(within.y1, ScreenHeight - 1) / CellSize;
+    const int columnLast = std::min(within.x1, ScreenWidth - 1) / CellSize;
+    for (int r = std::max(within.y0, 0) / CellSize; r <= rowLast; ++r) {
+        for (int c = std::max(within.x0, 0) / CellSize; c <= columnLast; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r * TextColumns + c);
+            changed = changed || shown.text[i] != now.text[i];
+            shown.text[i] = now.text[i];
+        }
+    }
+    return changed;
 }
 
 void open_page(Phosphor ink) {
@@ -87,15 +111,25 @@ public:
     // The page is drawn again only where the picture changed: the clock presents the same
     // picture before every wait, and a flash of the colon changes 21 x 45 pixels.
     void present(const Surface& surface) override {
+        written_.add(surface.touched);
         if (!open_) return;
         Changed c;
         if (havePicture_) {
-            c = changed_pixels(shown_, surface);
-            if (c.x1 < 0 && surface.text == shown_.text) return;
+            // Only the part written since the last picture can differ from it.
+            c = changed_pixels(shown_, surface, written_);
+            const bool textChanged = take_text(shown_, surface, written_);
+            written_ = SurfaceRect{};
+            if (c.x1 < 0 && !textChanged) return;
+            for (int y = c.y0; y <= c.y1; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y * ScreenWidth + c.x0);
+                std::memcpy(&shown_.pixels[at], &surface.pixels[at], static_cast<std::size_t>(c.x1 - c.x0 + 1));
+            }
         } else {
             c = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+            shown_.pixels = surface.pixels;
+            shown_.text = surface.text;
+            written_ = SurfaceRect{};
         }
-        shown_ = surface;
         havePicture_ = true;
         clx_page_present(shown_.pixels.data(), shown_.text.data(), c.x0, c.y0, c.x1, c.y1);
     }
@@ -148,6 +182,7 @@ private:
     bool keyArrived_ = false;
     KeyBuffer* buffer_ = nullptr;
     Surface shown_{};
+    SurfaceRect written_;  // the part of the surface written since shown_ was brought up to date
     std::array<int, 4> fields_{};
 };
 

@@ -2,7 +2,10 @@
 # Installing into a prefix: the program and its window module (which the installed program
 # finds), its manual page, the desktop entry naming the icon, the
 # icon at every size of the icon theme (the PNG's own width and height checked), and the
-# AppStream metadata; desktop-file-validate and appstreamcli accept what is installed.
+# AppStream metadata (licence, home page, developer, screenshots of docs/, this version's
+# release) and xscreensaver's settings of the clock (well formed, named after the program, with
+# a description, every option one the program takes); desktop-file-validate, appstreamcli
+# validate --pedantic and xmllint accept what is installed.
 #
 #   bash install.sh /path/to/chronoluminax        exit 0 passed, 1 failed, 77 skipped
 # Needs CLX_BINARY_DIR, the build directory to install from.
@@ -21,7 +24,7 @@ fail() {
 }
 
 [ -f "$build/CMakeCache.txt" ] || skip "no build directory at $build"
-for tool in cmake desktop-file-validate appstreamcli od; do
+for tool in cmake desktop-file-validate appstreamcli od xmllint; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
@@ -72,5 +75,50 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.chronoluminax.chronol
     >"$work/as" 2>&1 || fail "appstreamcli validate: $(cat "$work/as")"
 appstreamcli validate-tree --no-net "$prefix" >"$work/tree" 2>&1 ||
     fail "appstreamcli validate-tree: $(cat "$work/tree")"
-echo "ok: appstreamcli validate and validate-tree accept the metadata: $(tail -n 1 "$work/as")"
+appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/org.chronoluminax.chronoluminax.metainfo.xml" \
+    >"$work/as-pedantic" 2>&1 || fail "appstreamcli validate --pedantic: $(cat "$work/as-pedantic")"
+echo "ok: appstreamcli validate (--pedantic) and validate-tree accept the metadata: $(tail -n 1 "$work/as")"
+
+# What a software centre shows beyond the name: each field read back by its XPath.
+meta=$prefix/share/metainfo/org.chronoluminax.chronoluminax.metainfo.xml
+version=$("$prefix/bin/chronoluminax" --version)
+version=${version#chronoluminax }
+while IFS='|' read -r xpath want; do
+    got=$(xmllint --xpath "$xpath" "$meta" 2>/dev/null)
+    [ "$got" = "$want" ] || fail "the metadata's $xpath is '$got', not '$want'"
+done <<EOF2
+string(/component/project_license)|MIT
+string(/component/url[@type="homepage"])|https://chronoluminax.example.org/
+boolean(normalize-space(/component/developer_name))|true
+string(/component/releases/release[1]/@version)|$version
+boolean(/component/screenshots/screenshot[@type="default"]/caption)|true
+EOF2
+# Every screenshot is one of docs/, by its name.
+shots=$(xmllint --xpath '/component/screenshots/screenshot/image/text()' "$meta" 2>/dev/null | tr ' ' '\n')
+[ -n "$shots" ] || fail "the metadata has no screenshots"
+for url in $shots; do
+    [ -f "$CLX_SOURCE_DIR/docs/${url##*/}" ] || fail "the screenshot $url is not one of docs/"
+done
+echo "ok: licence, home page, developer, release $version and screenshots of docs/ ($(wc -w <<<"$shots") of them)"
+
+# xscreensaver's settings of the clock, where the window backend is built.
+if [ -f "$(dirname "$prog")/lib/chronoluminax/window.so" ]; then
+    hack=$prefix/share/xscreensaver/config/chronoluminax.xml
+    [ -s "$hack" ] || fail "share/xscreensaver/config/chronoluminax.xml is not installed"
+    xmllint --noout "$hack" 2>"$work/xml" || fail "xmllint: $(cat "$work/xml")"
+    [ "$(xmllint --xpath 'string(/screensaver/@name)' "$hack")" = chronoluminax ] ||
+        fail "the settings do not name the program chronoluminax"
+    [ -n "$(xmllint --xpath 'normalize-space(/screensaver/_description)' "$hack")" ] ||
+        fail "the settings have no description (xscreensaver shows \"No description available.\")"
+    # Each setting's options, as xscreensaver puts them on the program's command line, are
+    # taken by the program.
+    sets=$(xmllint --xpath '//@arg-set' "$hack" | sed 's/ arg-set="\([^"]*\)"/\1\n/g' | grep -v '^$')
+    [ -n "$sets" ] || fail "the settings offer no option"
+    while read -r args; do
+        # shellcheck disable=SC2086
+        "$prefix/bin/chronoluminax" $args --help >/dev/null 2>"$work/err" ||
+            fail "the program refuses the setting '$args': $(cat "$work/err")"
+    done <<<"$sets"
+    echo "ok: xscreensaver's settings are well formed, describe the clock and offer: $(tr '\n' ';' <<<"$sets")"
+fi
 echo "PASS"

@@ -1,68 +1,102 @@
 #!/usr/bin/env bash
-# The Debian package: a release build beside the tests makes it with CPack, as `make package`
-# does; its control data names the program, its version and architecture, and Depends holds
-# the package of every shared library the program and its window module link; it holds the
-# program, its window module, the manual page and the desktop entry (and the icon the entry
-# names, if it names one), all under /usr
-# and owned by root; unpacked into a scratch root, the program there gives --version and
-# --snapshot images identical to the tested program's.
+# The Debian packages: a release build beside the tests makes them with CPack, as `make package`
+# does: chronoluminax (the program, its manual page, the desktop files, no library of the
+# desktop in its Depends) and chronoluminax-window (the window module and the screensaver's
+# settings), which the first recommends. Each one's control data names it, its version and
+# architecture, and its Depends holds the package of every shared library its files link;
+# lintian --pedantic finds no error and no warning in either; each carries the copyright and
+# the changelog; everything is under /usr and owned by root; unpacked into a scratch root, the
+# program there gives --version and --snapshot images identical to the tested program's and
+# finds its module.
 # Usage: bash package.sh /path/to/chronoluminax
 set -u
 bin=$(realpath "${1:?usage: package.sh /path/to/chronoluminax}")
 src=${CLX_SOURCE_DIR:?CLX_SOURCE_DIR: the source tree}
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg readelf cmp file; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (apt-get install dpkg-dev file)"; exit 77; }
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg readelf cmp file lintian; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (apt-get install dpkg-dev file lintian)"; exit 77; }
 done
 fail() { echo "FAIL: $*"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# ---- the package, from a release build kept beside the tests (so a rerun only relinks) ----
+# ---- the packages, from a release build kept beside the tests (so a rerun only relinks) ----
 build=${CLX_BINARY_DIR:-$work}/package-build
 cmake -S "$src" --preset release -B "$build" -DCLX_BENCH=OFF >"$work/configure.log" 2>&1 ||
   fail "configuring the release build: $(tail -n 20 "$work/configure.log")"
-rm -f "$build"/chronoluminax_*.deb
+rm -f "$build"/chronoluminax*.deb
 cmake --build "$build" --target package -j 4 >"$work/build.log" 2>&1 ||
   fail "building the package: $(tail -n 30 "$work/build.log")"
-debs=("$build"/chronoluminax_*.deb)
-[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "not one package in $build: ${debs[*]}"
-deb=${debs[0]}
-echo "ok: built ${deb##*/}"
-
-# ---- control data ----
 version=$("$bin" --version)
 version=${version#chronoluminax }
 arch=$(dpkg --print-architecture)
-[ "$(dpkg-deb -f "$deb" Package)" = chronoluminax ] || fail "Package is '$(dpkg-deb -f "$deb" Package)'"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version $(dpkg-deb -f "$deb" Version), the program is $version"
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture $(dpkg-deb -f "$deb" Architecture), the machine is $arch"
-[ "${deb##*/}" = "chronoluminax_${version}_${arch}.deb" ] || fail "the file is named ${deb##*/}"
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] && [ -n "$(dpkg-deb -f "$deb" Description)" ] ||
-  fail "the package has no maintainer or description"
+deb=$build/chronoluminax_${version}_${arch}.deb
+window_deb=$build/chronoluminax-window_${version}_${arch}.deb
+debs=("$build"/chronoluminax*.deb)
+[ "${debs[*]}" = "$window_deb $deb" ] || fail "the packages built are not $deb and $window_deb: ${debs[*]}"
+echo "ok: built ${deb##*/} and ${window_deb##*/}"
+
+# ---- lintian, as a distribution's reviewer runs it ----
+lintian --pedantic --fail-on error,warning "$deb" "$window_deb" >"$work/lintian" 2>&1 ||
+  fail "lintian --pedantic: $(grep -v 'running with root privileges' "$work/lintian")"
+echo "ok: lintian --pedantic finds no error or warning"
+
+# Package names in a relation field, one a line, without versions or alternatives' bars.
+names() { tr ',|' '\n\n' <<<"$1" | sed 's/(.*)//; s/^ *//; s/ *$//; s/:.*//' | grep -v '^$'; }
+for d in "$deb" "$window_deb"; do
+  name=${d##*/}; name=${name%%_*}
+  [ "$(dpkg-deb -f "$d" Package)" = "$name" ] || fail "Package of ${d##*/} is '$(dpkg-deb -f "$d" Package)'"
+  [ "$(dpkg-deb -f "$d" Version)" = "$version" ] || fail "Version $(dpkg-deb -f "$d" Version) of $name, the program is $version"
+  [ "$(dpkg-deb -f "$d" Architecture)" = "$arch" ] || fail "Architecture $(dpkg-deb -f "$d" Architecture) of $name, the machine is $arch"
+  [ -n "$(dpkg-deb -f "$d" Maintainer)" ] && [ -n "$(dpkg-deb -f "$d" Description)" ] ||
+    fail "$name has no maintainer or description"
+  # The changelog's latest entry is this version; the copyright is the machine-readable one.
+  gzip -dc <(dpkg-deb --fsys-tarfile "$d" | tar -xOf - "./usr/share/doc/$name/changelog.gz") 2>/dev/null |
+    head -n 1 | grep -q "^chronoluminax ($version) " || fail "$name's changelog does not start with $version"
+  dpkg-deb --fsys-tarfile "$d" | tar -xOf - "./usr/share/doc/$name/copyright" 2>/dev/null |
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$name has no machine-readable copyright"
+  for script in preinst postinst prerm postrm; do
+    dpkg-deb -I "$d" "$script" >/dev/null 2>&1 && fail "$name has a $script script"
+  done
+done
 depends=$(dpkg-deb -f "$deb" Depends)
-# Package names in Depends, one a line, without versions or alternatives' bars.
-depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/^ *//; s/ *$//; s/:.*//' | grep -v '^$')
+window_depends=$(dpkg-deb -f "$window_deb" Depends)
+names "$depends" | grep -E '^lib(sdl|x11|xss|xext|wayland|xcursor|xkb|decor)' &&
+  fail "the program's package pulls in the desktop: Depends $depends"
+names "$(dpkg-deb -f "$deb" Recommends)" | grep -qx chronoluminax-window ||
+  fail "chronoluminax does not recommend chronoluminax-window (Recommends: $(dpkg-deb -f "$deb" Recommends))"
+grep -qF "chronoluminax (= $version)" <<<"$window_depends" ||
+  fail "chronoluminax-window does not depend on the program of its version: $window_depends"
+echo "ok: control data, copyright and changelog of both, no maintainer scripts, Recommends"
 
 # ---- contents ----
-dpkg-deb -c "$deb" >"$work/contents"
-awk '{ print $2, $6 }' "$work/contents" >"$work/owners-paths"
-while read -r owner path; do
-  [ "$owner" = root/root ] || fail "$path is owned by $owner"
-  case $path in ./usr/* | ./usr/) ;; *) fail "$path is outside /usr" ;; esac
-  case $path in ./usr/local/*) fail "$path is under /usr/local" ;; esac
-done <"$work/owners-paths"
-module_path=$(awk '{ print $6 }' "$work/contents" | grep -E '^\./usr/lib/.*chronoluminax/window\.so$')
-[ "$(wc -l <<<"$module_path")" = 1 ] && [ -n "$module_path" ] || fail "the package holds no window module (or more than one): $module_path"
-for want in "-rwxr-xr-x ./usr/bin/chronoluminax" "-rw-r--r-- ./usr/share/man/man1/chronoluminax.1.gz" \
-            "-rw-r--r-- $module_path" \
-            "-rw-r--r-- ./usr/share/applications/chronoluminax.desktop"; do
-  awk '{ print $1, $6 }' "$work/contents" | grep -qxF -- "$want" || fail "the package lacks $want"
+for d in "$deb" "$window_deb"; do
+  while read -r owner path; do
+    [ "$owner" = root/root ] || fail "$path is owned by $owner"
+    case $path in ./usr/* | ./usr/) ;; *) fail "$path is outside /usr" ;; esac
+    case $path in ./usr/local/*) fail "$path is under /usr/local" ;; esac
+  done < <(dpkg-deb -c "$d" | awk '{ print $2, $6 }')
 done
-echo "ok: program, window module (${module_path#.}), manual page and desktop entry under /usr, owned by root"
+dpkg-deb -c "$deb" >"$work/contents"
+dpkg-deb -c "$window_deb" >"$work/window-contents"
+grep -q 'window\.so$' "$work/contents" && fail "chronoluminax holds the window module"
+module_path=$(awk '{ print $6 }' "$work/window-contents" | grep -E '^\./usr/lib/.*chronoluminax/window\.so$')
+[ "$(wc -l <<<"$module_path")" = 1 ] && [ -n "$module_path" ] || fail "chronoluminax-window holds no window module (or more than one): $module_path"
+# What each package holds, by name: the first the program and the files of the desktop, the
+# second the module and xscreensaver's settings of the clock.
+for want in "$deb -rwxr-xr-x ./usr/bin/chronoluminax" "$deb -rw-r--r-- ./usr/share/man/man1/chronoluminax.1.gz" \
+            "$deb -rw-r--r-- ./usr/share/applications/chronoluminax.desktop" \
+            "$deb -rw-r--r-- ./usr/share/metainfo/org.chronoluminax.chronoluminax.metainfo.xml" \
+            "$window_deb -rw-r--r-- $module_path" \
+            "$window_deb -rw-r--r-- ./usr/share/xscreensaver/config/chronoluminax.xml"; do
+  read -r d entry <<<"$want"
+  dpkg-deb -c "$d" | awk '{ print $1, $6 }' | grep -qxF -- "$entry" || fail "${d##*/} lacks $entry"
+done
+echo "ok: program, manual page, desktop entry and metainfo in chronoluminax; the window module (${module_path#.}) and the screensaver's settings in chronoluminax-window; all under /usr, owned by root"
 
 # ---- unpacked in a scratch root ----
 root=$work/root
-dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+dpkg-deb -x "$deb" "$root" && dpkg-deb -x "$window_deb" "$root" || fail "dpkg-deb -x failed"
 prog=$root/usr/bin/chronoluminax
 [ "$("$prog" --version)" = "chronoluminax $version" ] || fail "the packaged program says '$("$prog" --version)'"
 file -b "$prog" | grep -q 'stripped' && ! file -b "$prog" | grep -q 'not stripped' || fail "the packaged program is not stripped"
@@ -72,7 +106,9 @@ file -b "$prog" | grep -q 'stripped' && ! file -b "$prog" | grep -q 'not strippe
 command -v ldd >/dev/null || fail "ldd is not installed"
 module=$root/${module_path#./}
 file -b "$module" | grep -q 'stripped' && ! file -b "$module" | grep -q 'not stripped' || fail "the packaged window module is not stripped"
-for elf in "$prog" "$module"; do
+for pair in "$prog:$depends" "$module:$window_depends"; do
+  elf=${pair%%:*}
+  elf_depends=${pair#*:}
   needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [ -n "$needed" ] || fail "${elf#"$root"} links no shared library at all"
   for soname in $needed; do
@@ -81,11 +117,12 @@ for elf in "$prog" "$module"; do
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null)
     owner=${owner%%:*}
     [ -n "$owner" ] || fail "no installed package holds $path ($soname)"
-    grep -qxF -- "$owner" <<<"$depends_names" || fail "$soname of ${elf#"$root"} is in $owner, which Depends ($depends) lacks"
+    names "$elf_depends" | grep -qxF -- "$owner" || fail "$soname of ${elf#"$root"} is in $owner, which its package's Depends ($elf_depends) lacks"
   done
 done
 readelf -d "$prog" | grep -q 'NEEDED.*libSDL2' && fail "the program itself links SDL2: terminal runs would load it"
-echo "ok: Depends: $depends"
+echo "ok: Depends of chronoluminax: $depends"
+echo "ok: Depends of chronoluminax-window: $window_depends"
 
 for args in "--24-hour --at 13:45" "--at 13:45" "--24-hour --at 00:05" "--at 09:30:15"; do
   # shellcheck disable=SC2086

@@ -46,7 +46,9 @@ DISPLAY=:59317 "$work/alone/chronoluminax" --window </dev/null >"$work/out" 2>"$
 status=$?
 [ "$status" = 1 ] || fail "--window without the module: status $status ($(cat "$work/err"))"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "--window without the module says more than one line: $(cat "$work/err")"
-grep -qF "chronoluminax: the window module $work/lib/chronoluminax/window.so is missing" "$work/err" ||
+# The installed place, beside the program's folder: lib/chronoluminax/, or under the machine's
+# own library folder (lib/x86_64-linux-gnu/chronoluminax/).
+grep -qE "^chronoluminax: the window module $work/lib/([a-z0-9_]+-[a-z0-9_-]+/)?chronoluminax/window\.so is missing" "$work/err" ||
   fail "--window without the module says: $(cat "$work/err")"
 # The automatic choice takes the module's absence as no display: without a terminal, the
 # message that names --headless.

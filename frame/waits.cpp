@@ -1,14 +1,15 @@
 // When the user sees pixels: drawing changes only the surface in memory; the screen is
 // presented before every wait, so whenever time passes the display shows the current surface.
+#include "frame/waits.h"
+
 #include <algorithm>
 #include <limits>
 
-#include "frame/screen.h"
+#include "frame/timing.h"
 
 namespace clx {
 
 namespace {
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
 constexpr std::int64_t HalfSecond = NanosPerSecond / 2;
 // One pass of the colon's hold lasts 1/2,400,000 s, so 240,000 passes are a tenth of a second.
 constexpr std::int64_t PassesPerSecond = 2'400'000;
@@ -19,7 +20,11 @@ constexpr std::int64_t JumpSlack = NanosPerSecond;
 bool fraction_valid(const LocalTime& t) { return t.nanosecond >= 0 && t.nanosecond < NanosPerSecond; }
 }  // namespace
 
-void present_screen(Screen& screen) { screen.platform.present(screen.surface); }
+void present_screen(Screen& screen) {
+    screen.platform.present(screen.surface);
+    // What was written is on the display now: the next frame's record starts empty.
+    screen.surface.touched = SurfaceRect{};
+}
 
 std::int64_t next_rounded_change(const LocalTime& reading) {
     // read_time rounds to the nearest second, so the second it reads changes when the fraction

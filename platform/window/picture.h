@@ -1,0 +1,117 @@
+// The picture in a window's own image in memory: the ink and its blend levels in the image's
+// pixel format, and the loop that draws, after a change of the surface, only the output pixels
+// that the changed surface pixels reach (SharpScaler, platform/fit.h), whole again where the
+// image was resized, uncovered or took another format. The backend locks its image, hands it
+// over as an OutputImage and sends the rectangles drawn to its display.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/screen.h"
+#include "platform/fit.h"
+#include "platform/phosphor.h"
+
+namespace clx {
+
+// Opaque black and the ink as 0xAARRGGBB words.
+inline constexpr std::uint32_t ArgbBlack = 0xFF000000u;
+constexpr std::uint32_t argb_of(Rgb c) {
+    return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+// The ink blended with black at `level` (0: black, BlendLevels - 1: the ink), each channel
+// rounded to the nearest.
+constexpr Rgb ink_at_level(Rgb ink, int level) {
+    const auto channel = [level](std::uint8_t v) {
+        return static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(level) + 128u) / 256u);
+    };
+    return {channel(ink.r), channel(ink.g), channel(ink.b)};
+}
+
+// A window's image of 32-bit pixels: its top-left pixel, the pixels from one row to the next,
+// its size, and its pixel format in the backend's own numbering (a change of format maps the
+// palette again).
+struct OutputImage {
+    std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t pitch = 0;
+    int width = 0;
+    int height = 0;
+    std::uint32_t format = 0;
+};
+
+using SurfacePixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
+
+// What a backend must draw of a new surface.
+enum class RedrawStep : std::uint8_t {
+    Nothing,  // the picture on show is this surface already
+    Changed,  // draw_changed, then send the rectangles it gives
+    Whole,    // draw_whole, then send all of the image
+};
+
+class WindowPicture {
+public:
+    explicit WindowPicture(Rgb ink = {0xFF, 0xFF, 0xFF}) : ink_(ink) {}
+
+    // The next drawing is whole (the window was uncovered, resized, switched full screen).
+    void invalidate() { dirty_ = true; }
+    [[nodiscard]] bool dirty() const { return dirty_; }
+    // Forgets the picture on show: the next present draws whole.
+    void forget() {
+        havePicture_ = false;
+        dirty_ = true;
+    }
+
+    // Takes `pixels` as the picture to show and says what must be drawn of it. `written` is
+    // the part of the surface written since the last picture taken (Surface::touched, gathered
+    // over the frames between): only it is compared, and only its changes are copied.
+    RedrawStep take(const SurfacePixels& pixels, const SurfaceRect& written = SurfaceRect::whole());
+    // Takes `pixels` as the picture to show; true when it differs from the one on show (or
+    // none was). For a backend that uploads the whole surface on a change.
+    bool replace(const SurfacePixels& pixels, const SurfaceRect& written = SurfaceRect::whole());
+    [[nodiscard]] const SurfacePixels& shown() const { return shown_; }
+
+    // True when `image` has the size and format of the last whole drawing, so that a change can
+    // be drawn into it; else the backend draws whole instead.
+    [[nodiscard]] bool laid_out_for(const OutputImage& image) const;
+    // Draws again the output pixels of the last change (take gave Changed) into `image`; gives
+    // the rectangles of the output drawn, which never overlap, and their count (0: none).
+    int draw_changed(const OutputImage& image, std::array<FitBox, MaxChangedRects>& drawn) const;
+    // Draws all of `image`: black bars and the box, laid out for the image's size. mapRgb(Rgb)
+    // gives a pixel of the image's format; it is asked for the blend levels again only when
+    // the format changed.
+    template <class MapRgb>
+    void draw_whole(const OutputImage& image, MapRgb&& mapRgb) {
+        if (!havePalette_ || image.format != paletteFormat_) {
+            auto& palette = scaler_.palette();
+            for (int level = 0; level < BlendLevels; ++level)
+                palette[static_cast<std::size_t>(level)] = mapRgb(ink_at_level(ink_, level));
+            paletteFormat_ = image.format;
+            havePalette_ = true;
+        }
+        draw_whole_laid_out(image);
+    }
+    // The format is to be mapped again at the next whole drawing (the window was closed).
+    void forget_format() { havePalette_ = false; }
+    // A backend that draws whole by other means (a renderer) has drawn the picture on show.
+    void drawn_whole() { dirty_ = false; }
+
+    [[nodiscard]] const SharpScaler& scaler() const { return scaler_; }
+
+private:
+    void draw_whole_laid_out(const OutputImage& image);
+
+    Rgb ink_;
+    SurfacePixels shown_{};
+    bool havePicture_ = false;
+    bool dirty_ = true;
+    ChangedRects changed_{};
+    SharpScaler scaler_;
+    int laidOutWidth_ = 0;
+    int laidOutHeight_ = 0;
+    bool havePalette_ = false;
+    std::uint32_t paletteFormat_ = 0;
+};
+
+}  // namespace clx

@@ -1,0 +1,96 @@
+// How a window behaves, whichever system draws it: full screen and what it saves, when the
+// screensaver is held off, when the still pointer hides, the first and the smallest size (the
+// pace of the start-up build is FramePacer in frame/timing.h, the words for the ends of a run
+// platform/end_reasons.h). Plain values and small
+// state machines over times in nanoseconds (frame/timing.h); the backend does the calls to its
+// system that each answer asks for.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/timing.h"
+#include "platform/fit.h"
+
+namespace clx {
+
+// The title of every window of the clock.
+inline constexpr const char* WindowTitle = "Chronoluminax";
+
+// A window's place and size, in the desktop's coordinates.
+struct WindowRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const WindowRect&, const WindowRect&) = default;
+};
+
+// ---- the first size and the smallest ----
+
+// The smallest a user may make the window: a quarter of a 640 x 480 screen each way, where
+// the numerals are still told apart. (The first size is never below 320 x 240.)
+inline constexpr WindowSize MinimumWindowSize{160, 120};
+
+// The window's first place: first_window_size (platform/fit.h) for the preferred size and the
+// usable area, centred on that area (an odd leftover unit to the right or below). An empty
+// area (unknown) gives the size at 0, 0.
+WindowRect first_window_rect(int preferredWidth, int preferredHeight, WindowRect usable);
+
+// ---- full screen ----
+
+// Full screen on and off. Entering remembers the window's place and size, to come back to on
+// leaving; full screen is the desktop's own where a window manager keeps it, else the window
+// covers its display itself ("by hand": an X server without a window manager, a kiosk). Only
+// while full screen is the screensaver held off and the still pointer hidden.
+class FullscreenState {
+public:
+    [[nodiscard]] bool on() const { return on_; }
+    // Full screen made by the window itself, without a window manager.
+    [[nodiscard]] bool by_hand() const { return byHand_; }
+    [[nodiscard]] bool holds_screensaver() const { return on_; }
+    [[nodiscard]] bool hides_still_pointer() const { return on_; }
+
+    // Full screen begins; `windowed` is where the window is now.
+    void enter(WindowRect windowed, bool byHand);
+    // Full screen ends: where to put the window back, or an empty rectangle (width 0) when its
+    // size was not known on entering and the desktop's own is to be kept.
+    WindowRect leave();
+    // Back to a window, nothing remembered (the window closed).
+    void reset() { *this = {}; }
+
+private:
+    bool on_ = false;
+    bool byHand_ = false;
+    WindowRect windowed_{};
+};
+
+// A press of a pointer button toggles full screen at the second click of each quick pair of
+// the left button (clicks counts the quick clicks in a row, 1 for a single click); never in a
+// window of another program.
+bool click_toggles_fullscreen(bool leftButton, int clicks, bool foreignWindow);
+
+// ---- the still pointer ----
+
+// In full screen the pointer hides after it has not moved for Stillness. Times are on a
+// monotonic clock, in nanoseconds.
+class PointerStillness {
+public:
+    static constexpr std::int64_t Stillness = 2 * NanosPerSecond;
+
+    // The pointer moved (or full screen began) at `now`. True when it was hidden, or not yet
+    // watched, and must be shown.
+    bool moved(std::int64_t now);
+    // True once, at the first look at or after the hiding moment: hide the pointer now.
+    bool take_hide(std::int64_t now);
+    // No more hiding (full screen ended): the pointer shows.
+    void stop() { hideAt_ = 0; }
+    [[nodiscard]] bool watching() const { return hideAt_ != 0; }
+    // How long a sleep that begins at `now` may last at most so as to wake for the hiding:
+    // `longest` when nothing is to hide, never below 0.
+    [[nodiscard]] std::int64_t sleep_limit(std::int64_t now, std::int64_t longest) const;
+
+private:
+    std::int64_t hideAt_ = 0;  // the moment the pointer hides; 0: none
+};
+
+}  // namespace clx

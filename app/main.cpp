@@ -40,9 +40,6 @@ using namespace clx;
 
 constexpr int StatusFailure = 1;
 constexpr int StatusUsage = 2;
-// The window's own icon: drawn at start-up, like the installed ones, from the numerals.
-constexpr int WindowIconSize = 64;
-
 // The last resort: a crash or std::terminate must not leave the terminal in raw mode or on
 // the alternate screen. The previous handler (the default, or a sanitizer's) then runs.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
@@ -157,9 +154,12 @@ Chosen choose_platform(const Options& options) {
             w.colour = options.colour;
             w.foreignWindow = foreignWindow;
             if (foreignWindow == 0) {
-                IconImage icon = draw_icon(WindowIconSize);
-                w.iconSize = icon.size;
-                w.iconArgb = std::move(icon.argb);
+                // The window's own icon, at every size: drawn at start-up, like the installed
+                // ones, from the numerals.
+                for (const int size : WindowIconSizes) {
+                    IconImage icon = draw_icon(size);
+                    w.icons.push_back(WindowIcon{icon.size, std::move(icon.argb)});
+                }
             }
             return {window.module->make_platform(w), {}};
 #else

@@ -302,9 +302,13 @@ void scale_sharp(const std::uint8_t* surface, const std::vector<AxisSample>& col
 }
 
 void SharpScaler::lay_out(int outputWidth, int outputHeight) {
+    lay_out(outputWidth, outputHeight, fit_box(outputWidth, outputHeight));
+}
+
+void SharpScaler::lay_out(int outputWidth, int outputHeight, FitBox box) {
     outputWidth_ = std::max(outputWidth, 0);
     outputHeight_ = std::max(outputHeight, 0);
-    box_ = fit_box(outputWidth, outputHeight);
+    box_ = box;
     const Prescale f = prescale_factors(box_.width, box_.height);
     axis_samples(box_.width, ScreenWidth, f.x, cols_);
     axis_samples(box_.height, ScreenHeight, f.y, rows_);

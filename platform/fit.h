@@ -155,6 +155,8 @@ class SharpScaler {
 public:
     // Lays the box out for an output of outputWidth x outputHeight pixels.
     void lay_out(int outputWidth, int outputHeight);
+    // Lays the box out at `box`, which must lie within the output (a drifting picture).
+    void lay_out(int outputWidth, int outputHeight, FitBox box);
     // The pixel values of each blend level, from colour 0 (level 0) to colour 1 (the last);
     // set by the owner in the pixel format of its output.
     std::array<std::uint32_t, BlendLevels>& palette() { return palette_; }

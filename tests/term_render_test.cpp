@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <random>
 #include <string>
@@ -966,6 +969,90 @@ TEST(TermRender, FramesReuseTheirStorage) {
         EXPECT_EQ(r.render(b).data(), data);
         r.resize({150 - 20 * i, 50 - 5 * i, 0, 0});
         EXPECT_EQ(r.render(a).data(), data);
+    }
+}
+
+TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingItOutLeaves) {
+    // The colon alternates between two changes all day, and the renderer keeps what each gave.
+    // Between the edges come the other things a running clock meets; after each, the cells
+    // must be those of a frame drawn from nothing, and every edge the same bytes as the last
+    // time the same edge met the same picture.
+    struct Step {
+        const char* name;
+        std::function<void(Screen&, TermRenderer&)> act;
+    };
+    const auto face = [](Screen& s) {
+        fill_box(s, 150, 59, 480, 139, 1);
+        fill_box(s, 160, 69, 300, 129, 0);
+    };
+    const std::vector<Step> between = {
+        {"nothing", [](Screen&, TermRenderer&) {}},
+        {"a box beside the colon, sharing its cells",
+         [](Screen& s, TermRenderer&) { fill_box(s, 330, 70, 334, 90, 1); }},
+        {"the box gone", [](Screen& s, TermRenderer&) { fill_box(s, 330, 70, 334, 90, 0); }},
+        {"text over the colon's rows", [](Screen& s, TermRenderer&) {
+             move_cursor(s, 11, 38);
+             print_text(s, "ab");
+         }},
+        {"the text gone", [](Screen& s, TermRenderer&) { fill_box(s, 296, 80, 319, 87, 0); }},
+        {"the one-digit layout", [](Screen& s, TermRenderer&) { erase_colon(s, 319); draw_colon(s, 250); erase_colon(s, 250); }},
+        {"a new size", [](Screen&, TermRenderer& r) { r.resize(TermSize{r.cols() + 1, r.rows(), 0, 0}); }},
+        {"the face again", [face](Screen& s, TermRenderer&) { face(s); }},
+    };
+    for (BlockSet set : AllSets) {
+        for (const TermSize& size : {TermSize{100, 40, 0, 0}, TermSize{480, 270, 0, 0}, TermSize{40, 12, 0, 0}}) {
+            TermRenderer running(set);
+            running.resize(size);
+            TermRenderer fresh(set);
+            MiniTerminal term(size.cols + 1, size.rows);
+            testing::TestScreen t;
+            face(t.screen);
+            term.apply(running.render(t.screen.surface));
+            t.screen.surface.touched = SurfaceRect{};
+            // (terminal size, lit or put out, the picture before) -> the bytes written
+            std::map<std::tuple<int, int, int, std::vector<std::uint8_t>>, std::string> seen;
+            const auto frame = [&](const std::string& what) {
+                term.apply(running.render(t.screen.surface));
+                t.screen.surface.touched = SurfaceRect{};
+                fresh.resize(TermSize{running.cols(), running.rows(), 0, 0});
+                fresh.render(t.screen.surface);
+                for (int row = 0; row < running.rows(); ++row) {
+                    for (int col = 0; col < running.cols(); ++col) {
+                        if (running.cell(col, row) == fresh.cell(col, row)) continue;
+                        FAIL() << what << ": set " << int(set) << " " << size.cols << "x" << size.rows << " cell " << col
+                               << "," << row << " differs from a frame drawn from nothing";
+                    }
+                }
+                expect_matches(term, running);
+            };
+            for (const Step& step : between) {
+                step.act(t.screen, running);
+                frame(step.name);
+                for (int edge = 0; edge < 4; ++edge) {
+                    const std::vector<std::uint8_t> was(t.screen.surface.pixels.begin(), t.screen.surface.pixels.end());
+                    if (edge % 2 == 0) draw_colon(t.screen, 319);
+                    else erase_colon(t.screen, 319);
+                    const std::string bytes(running.render(t.screen.surface));
+                    term.apply(bytes);
+                    t.screen.surface.touched = SurfaceRect{};
+                    const auto key = std::make_tuple(running.cols(), running.rows(), edge % 2, was);
+                    if (const auto found = seen.find(key); found != seen.end()) {
+                        EXPECT_EQ(bytes, found->second) << step.name << ": edge " << edge << " written unlike the last time";
+                    }
+                    seen[key] = bytes;
+                    fresh.resize(TermSize{running.cols(), running.rows(), 0, 0});
+                    fresh.render(t.screen.surface);
+                    for (int row = 0; row < running.rows(); ++row) {
+                        for (int col = 0; col < running.cols(); ++col) {
+                            if (running.cell(col, row) == fresh.cell(col, row)) continue;
+                            FAIL() << step.name << ": edge " << edge << ", set " << int(set) << " " << size.cols << "x"
+                                   << size.rows << " cell " << col << "," << row << " differs from a frame drawn from nothing";
+                        }
+                    }
+                    expect_matches(term, running);
+                }
+            }
+        }
     }
 }
 

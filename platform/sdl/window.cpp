@@ -58,6 +58,8 @@
 #include "platform/window/keys.h"
 #include "platform/window/picture.h"
 #include "platform/window/window_policy.h"
+#include "platform/sdl/x11_icon.h"
+#include "platform/window/drift.h"
 #include "platform/sdl/x11_present.h"
 #include "platform/sdl/x11_watch.h"
 
@@ -230,6 +232,8 @@ public:
         written_.add(surface.touched);
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
+        // A screensaver's picture (or one asked to) moves a little each minute.
+        if (drifts_) picture_.set_drift(drift_step_at(posix::realtime_ns()));
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
         const bool changed = picture_.replace(surface.pixels, std::exchange(written_, SurfaceRect{}));
         if (changed) {
@@ -364,6 +368,7 @@ private:
                                      display_name());
         }
         foreign_ = true;
+        drifts_ = true;
         if (!x11::select_foreign_window_events(window_))
             throw std::runtime_error("window: drawing into another program's window needs an X11 display");
         SDL_StopTextInput();
@@ -430,15 +435,22 @@ private:
         return 0;
     }
 
+    // SDL sets one size (the main one, or the largest below it); on X11 every size follows.
     void set_icon() {
-        const int n = options_.iconSize;
-        if (n <= 0 || options_.iconArgb.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return;
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(options_.iconArgb.data(), n, n, 32, n * 4,
+        WindowIcon* main = nullptr;
+        for (WindowIcon& icon : options_.icons) {
+            const auto pixels = static_cast<std::size_t>(icon.size) * static_cast<std::size_t>(icon.size);
+            if (icon.size > 0 && icon.argb.size() == pixels && icon.size <= WindowIconMainSize) main = &icon;
+        }
+        if (main == nullptr) return;
+        const int n = main->size;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(main->argb.data(), n, n, 32, n * 4,
                                                                SDL_PIXELFORMAT_ARGB8888);
         // Without an icon the window is still a window.
         if (icon == nullptr) return;
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
+        (void)x11::set_window_icons(window_, options_.icons);
     }
 
     // The fallback rules of the top of this file, in their order.
@@ -608,7 +620,7 @@ private:
         int outW = 0;
         int outH = 0;
         check(SDL_GetRendererOutputSize(renderer_, &outW, &outH), "cannot read the window size");
-        const FitBox box = fit_box(outW, outH);
+        const FitBox box = picture_.box_for(outW, outH);
         SDL_Texture* scaled = nullptr;
         if (box.width > 0 && box.height > 0) {
             scaled = prescaled_for(prescale_factors(box.width, box.height, maxTextureWidth_, maxTextureHeight_));
@@ -858,6 +870,8 @@ private:
     // full drawing and the scaler laid out for it.
     Route route_ = Route::Renderer;
     WindowPicture picture_;
+    // The picture drifts (platform/window/drift.h): in a screensaver's window, or when asked.
+    bool drifts_ = options_.drift;
     X11Present x11_;
 };
 

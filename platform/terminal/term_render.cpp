@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace clx {
@@ -249,6 +250,14 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
     placed_.reserve(MaxCells);
     shown_.reserve(MaxCells);
     out_.reserve(MaxFrameBytes);
+    // Reserved, not touched: a kept change uses only the pages it fills.
+    for (Replay& r : replays_) {
+        r.pixels.reserve(ReplayPixels);
+        r.before.reserve(ReplayCells);
+        r.after.reserve(ReplayCells);
+        r.sums.reserve(ReplaySums);
+        r.bytes.reserve(ReplayBytes);
+    }
     resize(TermSize{});
 }
 
@@ -700,7 +709,131 @@ void TermRenderer::redraw(const Dirty& cells, bool everything) {
     }
 }
 
+SurfaceRect TermRenderer::cells_read(const Dirty& cells) const {
+    const int boxCol = box_.col - area_.col;
+    const int boxRow = box_.row - area_.row;
+    const int u0 = std::max(0, (cells.c0 - boxCol) * shape_.across);
+    const int u1 = std::min(across_ - 1, (cells.c1 - boxCol + 1) * shape_.across - 1);
+    const int v0 = std::max(0, (cells.r0 - boxRow) * shape_.down);
+    const int v1 = std::min(down_ - 1, (cells.r1 - boxRow + 1) * shape_.down - 1);
+    if (u1 < u0 || v1 < v0) return {};
+    const auto first = [](const AxisMap& m, int s) { return m.taps[static_cast<std::size_t>(m.first[static_cast<std::size_t>(s)])].pixel; };
+    const auto last = [](const AxisMap& m, int s) { return m.taps[static_cast<std::size_t>(m.first[static_cast<std::size_t>(s) + 1] - 1)].pixel; };
+    return SurfaceRect{first(xMap_, u0), first(yMap_, v0), last(xMap_, u1), last(yMap_, v1)};
+}
+
+void TermRenderer::copy_shown(const Dirty& cells, std::vector<TermCell>& out) const {
+    out.clear();
+    const int last = std::min(cells.c1 + 1, area_.cols - 1);
+    for (int r = cells.r0; r <= cells.r1; ++r) {
+        const auto row = shown_.begin() + static_cast<std::ptrdiff_t>(r * area_.cols);
+        out.insert(out.end(), row + cells.c0, row + last + 1);
+    }
+}
+
+bool TermRenderer::same_shown(const Dirty& cells, const std::vector<TermCell>& want) const {
+    const int last = std::min(cells.c1 + 1, area_.cols - 1);
+    const std::size_t width = static_cast<std::size_t>(last - cells.c0 + 1);
+    auto kept = want.begin();
+    for (int r = cells.r0; r <= cells.r1; ++r, kept += static_cast<std::ptrdiff_t>(width)) {
+        const auto row = shown_.begin() + static_cast<std::ptrdiff_t>(r * area_.cols + cells.c0);
+        if (!std::equal(row, row + static_cast<std::ptrdiff_t>(width), kept)) return false;
+    }
+    return true;
+}
+
+namespace {
+// Appends the bytes of rect (rows y0..y1, columns x0..x1) of a 640-wide picture to out, or
+// tells whether they equal `kept` there.
+template <class T>
+void gather(const T* picture, std::size_t pitch, int x0, int y0, int x1, int y1, std::vector<T>& out) {
+    out.clear();
+    for (int y = y0; y <= y1; ++y) {
+        const T* row = picture + static_cast<std::size_t>(y) * pitch;
+        out.insert(out.end(), row + x0, row + x1 + 1);
+    }
+}
+template <class T>
+bool same(const T* picture, std::size_t pitch, int x0, int y0, int x1, int y1, const std::vector<T>& kept) {
+    const auto width = static_cast<std::size_t>(x1 - x0 + 1);
+    if (kept.size() != width * static_cast<std::size_t>(y1 - y0 + 1)) return false;
+    const T* k = kept.data();
+    for (int y = y0; y <= y1; ++y, k += width) {
+        if (std::memcmp(picture + static_cast<std::size_t>(y) * pitch + x0, k, width * sizeof(T)) != 0) return false;
+    }
+    return true;
+}
+template <class T>
+void scatter(T* picture, std::size_t pitch, int x0, int y0, int x1, int y1, const std::vector<T>& kept) {
+    const auto width = static_cast<std::size_t>(x1 - x0 + 1);
+    const T* k = kept.data();
+    for (int y = y0; y <= y1; ++y, k += width) std::memcpy(picture + static_cast<std::size_t>(y) * pitch + x0, k, width * sizeof(T));
+}
+}  // namespace
+
+bool TermRenderer::replay(const SurfaceRect& graphics, const Dirty& cells) {
+    for (Replay& r : replays_) {
+        if (r.generation != generation_ || !(r.graphics == graphics) || r.cells.c0 != cells.c0 ||
+            r.cells.c1 != cells.c1 || r.cells.r0 != cells.r0 || r.cells.r1 != cells.r1)
+            continue;
+        if (!same(graphics_.data(), ScreenWidth, r.read.x0, r.read.y0, r.read.x1, r.read.y1, r.pixels)) continue;
+        if (!same_shown(cells, r.before)) continue;
+        // The same change on the same picture: what working it out gave, again.
+        const int u0 = xMap_.reachFirst[static_cast<std::size_t>(graphics.x0)];
+        const int u1 = xMap_.reachLast[static_cast<std::size_t>(graphics.x1)];
+        scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, graphics.y0, u1, graphics.y1, r.sums);
+        const int last = std::min(cells.c1 + 1, area_.cols - 1);
+        scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, last, cells.r1, r.after);
+        out_.assign(r.bytes);
+        r.lastUse = ++uses_;
+        return true;
+    }
+    return false;
+}
+
+TermRenderer::Replay* TermRenderer::begin_keeping(const SurfaceRect& graphics, const Dirty& cells) {
+    const SurfaceRect read = cells_read(cells);
+    if (read.empty()) return nullptr;
+    const auto area = [](int x0, int y0, int x1, int y1) {
+        return static_cast<std::size_t>(x1 - x0 + 1) * static_cast<std::size_t>(y1 - y0 + 1);
+    };
+    const int last = std::min(cells.c1 + 1, area_.cols - 1);
+    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(graphics.x0)];
+    const int u1 = xMap_.reachLast[static_cast<std::size_t>(graphics.x1)];
+    if (area(cells.c0, cells.r0, last, cells.r1) > ReplayCells || area(read.x0, read.y0, read.x1, read.y1) > ReplayPixels ||
+        area(u0, graphics.y0, u1, graphics.y1) > ReplaySums)
+        return nullptr;
+    // The one used longest ago (or never) makes room.
+    Replay* r = &replays_[0];
+    for (Replay& c : replays_) {
+        if (c.generation != generation_) {
+            r = &c;
+            break;
+        }
+        if (c.lastUse < r->lastUse) r = &c;
+    }
+    r->generation = 0;  // until it is complete
+    r->graphics = graphics;
+    r->cells = cells;
+    r->read = read;
+    gather(graphics_.data(), ScreenWidth, read.x0, read.y0, read.x1, read.y1, r->pixels);
+    copy_shown(cells, r->before);
+    return r;
+}
+
+void TermRenderer::finish_keeping(Replay& r) {
+    if (out_.size() > ReplayBytes) return;
+    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(r.graphics.x0)];
+    const int u1 = xMap_.reachLast[static_cast<std::size_t>(r.graphics.x1)];
+    gather(rowSums_.data(), static_cast<std::size_t>(across_), u0, r.graphics.y0, u1, r.graphics.y1, r.sums);
+    copy_shown(r.cells, r.after);
+    r.bytes.assign(out_);
+    r.generation = generation_;
+    r.lastUse = ++uses_;
+}
+
 void TermRenderer::render_all(const Surface& surface) {
+    ++generation_;
     const double subPixelSide =
         tooSmall_ ? 1.0
                   : std::max(static_cast<double>(ScreenWidth) / across_, static_cast<double>(ScreenHeight) / down_);
@@ -772,6 +905,8 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
     }
 
     Dirty cells;
+    Replay* keeping = nullptr;
+    if (layoutChanged) ++generation_;  // text came or went: what was kept shows the old layout
     if (!graphics.empty()) {
         for (int y = graphics.y0; y <= graphics.y1; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * ScreenWidth;
@@ -780,8 +915,12 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
                       graphics_.begin() + static_cast<std::ptrdiff_t>(row + graphics.x0));
         }
         mask_text_cells(graphics);
-        if (!tooSmall_) sum_rows(graphics);
         cells = cells_reached(graphics);
+        if (!tooSmall_ && !layoutChanged && !cells.empty()) {
+            if (replay(graphics, cells)) return;
+            keeping = begin_keeping(graphics, cells);
+        }
+        if (!tooSmall_) sum_rows(graphics);
     }
     if (layoutChanged) cells.add(lay_out_text());
     if (cells.empty()) return;
@@ -791,9 +930,10 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
     redraw(cells, false);
     if (out_.size() == before) {
         out_.clear();  // the change reached no cell: nothing to write
-        return;
+    } else {
+        emit(EndUpdate);
     }
-    emit(EndUpdate);
+    if (keeping != nullptr) finish_keeping(*keeping);
 }
 
 void TermRenderer::emit_glyph(char32_t g) {

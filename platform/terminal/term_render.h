@@ -169,6 +169,39 @@ private:
         void add(const Dirty& other);
     };
 
+    // A change drawn before, kept so that drawing it again costs nothing to work out: the
+    // colon lit and put out alternate between the same two changes all day. It is found again
+    // by what decides its bytes (the layout, the changed part, the pixels its cells read and
+    // what those cells showed before) and gives the bytes, the cells and the row sums that
+    // working it out would give.
+    struct Replay {
+        std::uint64_t generation = 0;  // 0: empty
+        SurfaceRect graphics;
+        Dirty cells;
+        SurfaceRect read;              // the surface pixels the cells' sub-pixels read
+        std::vector<std::uint8_t> pixels;   // graphics_ over `read`
+        std::vector<TermCell> before;       // shown_ over the cells (and the column after) before
+        std::vector<TermCell> after;        // and after
+        std::vector<float> sums;            // rowSums_ over the rows and sub-pixel columns of `graphics`
+        std::string bytes;
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr std::size_t ReplayCount = 4;
+    // The largest change kept, in cells, pixels read, row sums and bytes: a colon at the
+    // largest area fits, a minute's numerals do not (they are not drawn twice alike).
+    static constexpr std::size_t ReplayCells = 2048;
+    static constexpr std::size_t ReplayPixels = 4096;
+    static constexpr std::size_t ReplaySums = 4096;
+    static constexpr std::size_t ReplayBytes = 16384;
+    SurfaceRect cells_read(const Dirty& cells) const;
+    void copy_shown(const Dirty& cells, std::vector<TermCell>& out) const;
+    bool same_shown(const Dirty& cells, const std::vector<TermCell>& want) const;
+    // Gives the bytes of a change drawn before, with the cells and row sums it left; false
+    // when this change was not kept.
+    bool replay(const SurfaceRect& graphics, const Dirty& cells);
+    Replay* begin_keeping(const SurfaceRect& graphics, const Dirty& cells);
+    void finish_keeping(Replay& r);
+
     void render_all(const Surface& surface);
     void render_changes(const Surface& surface, const SurfaceRect& changed, const SurfaceRect& written);
     bool text_intact(const Surface& surface, int row, int column) const;
@@ -237,6 +270,10 @@ private:
 
     std::vector<TermCell> shown_;  // what the terminal shows now, per area cell
     std::string out_;
+    // A new layout (size, text, a full redraw) makes every kept change stale.
+    std::uint64_t generation_ = 1;
+    std::uint64_t uses_ = 0;
+    std::array<Replay, ReplayCount> replays_{};
 };
 
 }  // namespace clx

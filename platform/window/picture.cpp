@@ -1,5 +1,7 @@
 #include "platform/window/picture.h"
 
+#include "platform/window/drift.h"
+
 #include <algorithm>
 
 namespace clx {
@@ -46,6 +48,10 @@ bool WindowPicture::replace(const SurfacePixels& pixels, const SurfaceRect& writ
     return true;
 }
 
+FitBox WindowPicture::box_for(int outputWidth, int outputHeight) const {
+    return drift_ ? drifted_box(outputWidth, outputHeight, *drift_) : fit_box(outputWidth, outputHeight);
+}
+
 bool WindowPicture::laid_out_for(const OutputImage& image) const {
     return havePalette_ && image.pixels != nullptr && image.width == laidOutWidth_ &&
            image.height == laidOutHeight_ && image.format == paletteFormat_;
@@ -65,7 +71,7 @@ void WindowPicture::draw_whole_laid_out(const OutputImage& image) {
     dirty_ = false;
     laidOutWidth_ = image.width;
     laidOutHeight_ = image.height;
-    scaler_.lay_out(image.width, image.height);
+    scaler_.lay_out(image.width, image.height, box_for(image.width, image.height));
     if (image.pixels != nullptr) scaler_.draw_all(shown_.data(), image.pixels, image.pitch);
 }
 

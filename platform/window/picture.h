@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "frame/screen.h"
 #include "platform/fit.h"
@@ -99,6 +100,16 @@ public:
 
     [[nodiscard]] const SharpScaler& scaler() const { return scaler_; }
 
+    // The drift (platform/window/drift.h): the picture at drift step `step`, or, with none,
+    // where it fits. A new step makes the next drawing whole, at the new place.
+    void set_drift(std::optional<std::int64_t> step) {
+        if (step == drift_) return;
+        drift_ = step;
+        dirty_ = true;
+    }
+    // Where the picture goes in an output of this size: drifted_box at the step, or fit_box.
+    [[nodiscard]] FitBox box_for(int outputWidth, int outputHeight) const;
+
 private:
     void draw_whole_laid_out(const OutputImage& image);
 
@@ -112,6 +123,7 @@ private:
     int laidOutHeight_ = 0;
     bool havePalette_ = false;
     std::uint32_t paletteFormat_ = 0;
+    std::optional<std::int64_t> drift_;
 };
 
 }  // namespace clx

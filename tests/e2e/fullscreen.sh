@@ -76,8 +76,11 @@ windowed="304 128 992 744"
 start_program --window --fullscreen
 wait_geometry "$wid" "$full" 50 "--fullscreen without a window manager"
 echo "ok: --fullscreen without a window manager covers the screen: $full"
-xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64 x 64 icon"
-echo "ok: the window carries its 64 x 64 icon"
+# The icon at every size a taskbar or a task switcher may pick, read back from _NET_WM_ICON.
+icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | tr '\n' ' ')
+[ "$icons" = "16x16 32x32 48x48 64x64 128x128 256x256 " ] ||
+    fail "the window's _NET_WM_ICON holds '$icons', not 16, 32, 48, 64, 128 and 256 pixels"
+echo "ok: the window carries its icon at ${icons% }"
 
 if [ -n "$probe" ]; then
     # The screensaver comes after one idle second (set while the program holds the server, which

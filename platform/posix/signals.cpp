@@ -134,7 +134,20 @@ void install_signal_handlers(StopSignal stop) {
 
 void mark_ending() { endingNow = 1; }
 
-bool run_ending() { return endingNow != 0; }
+bool run_ending() {
+    if (endingNow != 0) return true;
+    // Signals that come together are delivered one on top of the other: the handler of the
+    // later one runs first, while the earlier one, its handler still to run, is blocked. An
+    // ending signal blocked or pending now has thus come already: the run is ending.
+    sigset_t blocked;
+    sigset_t pending;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || ::sigpending(&pending) != 0) return false;
+    for (int sig = 1; sig < SignalSlots; ++sig) {
+        if (!caught[static_cast<std::size_t>(sig)] || !is_ending_signal(sig)) continue;
+        if (sigismember(&blocked, sig) == 1 || sigismember(&pending, sig) == 1) return true;
+    }
+    return false;
+}
 
 bool sent_by_another_process(const siginfo_t* info) {
     return info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();

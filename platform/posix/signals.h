@@ -60,6 +60,8 @@ void stop_process();
 // out). From then on a signal that another process sends changes nothing, a crash signal
 // included (see sent_by_another_process); a fault of the program itself still ends it.
 void mark_ending();
+// True once the run is ending, or an ending signal has come whose handler has yet to run.
+// Safe in a signal handler.
 bool run_ending();
 // True when the signal of `info` was sent by another process (kill, sigqueue), not raised by
 // the kernel for a fault or by the program itself.

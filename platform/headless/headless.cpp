@@ -82,7 +82,8 @@ public:
         }
     }
 
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
 
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
 

@@ -11,8 +11,15 @@ namespace clx::posix {
 
 // The local time of day from the system clock. Daylight-saving time and a change of TZ show
 // at the next reading; a new system zone file within a minute (it is looked at no more often).
-// Its steady reading is CLOCK_BOOTTIME, which counts a suspend as well as a freeze.
+// Its steady reading is CLOCK_BOOTTIME, which counts a suspend as well as a freeze. A change
+// of TZ shows at the next reading; a change of the zone's file (/etc/localtime, or the file
+// that TZ names) is watched with inotify: it wakes every wait (Woke::ClockSet) and shows at
+// once (take_zone_change).
 LocalTime local_now();
+// True once after the zone's file changed: the time of day moved, and the clock is drawn afresh.
+bool take_zone_change();
+// The descriptor of the zone file's watch, which every wait watches (-1: none).
+int zone_watch_fd();
 // CLOCK_REALTIME in nanoseconds: the clock of LocalTime::instant and of Deadline.
 std::int64_t realtime_ns();
 // CLOCK_MONOTONIC in nanoseconds.

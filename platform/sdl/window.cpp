@@ -263,7 +263,8 @@ public:
 
     LocalTime now() override { return posix::local_now(); }
 
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
 
     std::string choices() const override {
         if (window_ == nullptr) return {};

@@ -127,7 +127,8 @@ public:
     void pause_for(std::int64_t nanoseconds) override;
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
     void pace_frame() override;
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
     std::string choices() const override {
         return "backend=terminal route=cells wait=terminal+" + std::string(waiter_.mode()) +
                " charset=" + std::string(block_set_name(options_.blocks)) +

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view Usage =
     "Usage: chronoluminax [--window | --terminal | --headless] [OPTION]...\n"
     "       chronoluminax --snapshot FILE [--at HH:MM[:SS]] [--24-hour]\n"
-    "                     [--format FORMAT]\n"
+    "                     [--format FORMAT] [--color COLOUR]\n"
     "\n"
     "A full-screen desk clock with large hand-drawn numerals.\n"
     "Without a backend option it opens a window where a desktop display is\n"
@@ -24,11 +24,13 @@ constexpr std::string_view Usage =
     "Options:\n"
     "  --24-hour           show the hour of the day, 0-23, not the 12-hour dial\n"
     "  --fullscreen        start the window in full screen\n"
+    "  --drift             move the window's picture a little every minute, as in\n"
+    "                      a screensaver's window, so no pixel stays lit for hours\n"
     "  --window-id ID      draw into the existing X11 window ID (a screensaver's)\n"
     "                      instead of a window of its own; XSCREENSAVER_WINDOW\n"
     "                      does the same\n"
-    "  --color COLOUR      the colour of lit pixels in the window, the terminal\n"
-    "                      and recorded frames: {colours}\n"
+    "  --color COLOUR      the colour of lit pixels (window, terminal, recorded\n"
+    "                      frames, PNG snapshot): {colours}\n"
     "  --blocks SET        the terminal's characters: half, quadrants, sextants,\n"
     "                      braille or ascii (default: quadrants, half blocks on\n"
     "                      the Linux console, ascii where the locale is not UTF-8)\n"
@@ -44,6 +46,8 @@ constexpr std::string_view Usage =
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "  --                  end of the options\n"
+    "Long options may be shortened to any start that no other option shares\n"
+    "(as getopt_long allows); values are taken in any case.\n"
     "\n"
     "Keys:\n"
     "  title screen        ESC ends the program, any other key starts the clock\n"
@@ -65,10 +69,60 @@ struct Seen {
     // The first option that tied the run to a backend, for the message about a conflict.
     std::string_view backendOption;
     // Options that make sense only on one backend, for the conflict messages.
-    std::string_view fullscreenOption, blocksOption, colourOption, recordOption, windowIdOption;
+    std::string_view fullscreenOption, blocksOption, colourOption, recordOption, windowIdOption, driftOption;
     // --format, when given.
     std::optional<ImageFormat> format;
 };
+
+// Every long option, by its full name. An option may be given by any start of its name that
+// is the start of no other option's (--hel for --help), as GNU getopt_long allows; --color
+// and --colour are one option, so their common start (--col) is no ambiguity.
+struct LongOption {
+    std::string_view name;
+    std::string_view same;  // the option this one is another name of, if any
+};
+constexpr LongOption LongOptions[] = {
+    {"--help", {}},       {"--version", {}},   {"--window", {}},   {"--terminal", {}},
+    {"--headless", {}},   {"--24-hour", {}},   {"--fullscreen", {}}, {"--drift", {}},
+    {"--window-id", {}},  {"--color", {}},     {"--colour", "--color"}, {"--blocks", {}},
+    {"--record", {}},     {"--snapshot", {}},  {"--format", {}},   {"--at", {}},
+};
+
+// The full name of the long option that `typed` names, exactly or by a start of it that no
+// other option shares; an empty name when there is none, and a message when it names more
+// than one.
+std::variant<std::string_view, UsageError> long_option_named(std::string_view typed) {
+    std::string_view found;
+    std::string found_same;
+    std::string choices;
+    int distinct = 0;
+    for (const LongOption& o : LongOptions) {
+        if (o.name == typed) return o.name;
+    }
+    for (const LongOption& o : LongOptions) {
+        if (typed.size() < 3 || !o.name.starts_with(typed)) continue;
+        const std::string_view canonical = o.same.empty() ? o.name : o.same;
+        choices += (choices.empty() ? "" : ", ") + std::string(o.name);
+        if (found.empty()) {
+            found = o.name;
+            found_same = std::string(canonical);
+            distinct = 1;
+        } else if (canonical != found_same) {
+            ++distinct;
+        }
+    }
+    if (distinct > 1) return UsageError{"option " + quoted(typed) + " is ambiguous; possibilities: " + choices};
+    return found;
+}
+
+// A value as the user typed it, in any case: the names the program takes are lower case.
+std::string lower_case(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
 
 }  // namespace
 
@@ -81,7 +135,7 @@ bool operator==(const Options& a, const Options& b) {
     };
     return a.action == b.action && a.backend == b.backend &&
            a.settings.hourDial == b.settings.hourDial && a.fullscreen == b.fullscreen &&
-           a.windowId == b.windowId &&
+           a.windowId == b.windowId && a.drift == b.drift &&
            a.colour == b.colour && a.blocks == b.blocks && a.recordDir == b.recordDir &&
            a.snapshotPath == b.snapshotPath && a.snapshotFormat == b.snapshotFormat &&
            sameTime(a.snapshotTime, b.snapshotTime);
@@ -161,6 +215,10 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
                 name = arg.substr(0, eq);
                 inlineValue = arg.substr(eq + 1);
             }
+            // An abbreviation stands for its option's full name, in every message too.
+            auto named = long_option_named(name);
+            if (auto* e = std::get_if<UsageError>(&named)) return *e;
+            if (const std::string_view full = std::get<std::string_view>(named); !full.empty()) name = full;
         }
 
         // The value of an option that takes one: after '=' or the next argument.
@@ -211,6 +269,10 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
             if (auto e = takesNoValue()) return *e;
             o.fullscreen = true;
             p.fullscreenOption = name;
+        } else if (name == "--drift") {
+            if (auto e = takesNoValue()) return *e;
+            o.drift = true;
+            p.driftOption = name;
         } else if (name == "--window-id") {
             const auto v = value();
             if (!v) return missing("an X11 window id");
@@ -235,15 +297,16 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         } else if (name == "--blocks") {
             const auto v = value();
             if (!v) return missing("a block set: half, quadrants, sextants, braille or ascii");
-            if (*v == "half") {
+            const std::string set = lower_case(*v);
+            if (set == "half") {
                 o.blocks = BlockSet::HalfBlocks;
-            } else if (*v == "quadrants") {
+            } else if (set == "quadrants") {
                 o.blocks = BlockSet::Quadrants;
-            } else if (*v == "sextants") {
+            } else if (set == "sextants") {
                 o.blocks = BlockSet::Sextants;
-            } else if (*v == "braille") {
+            } else if (set == "braille") {
                 o.blocks = BlockSet::Braille;
-            } else if (*v == "ascii") {
+            } else if (set == "ascii") {
                 o.blocks = BlockSet::Ascii;
             } else {
                 return UsageError{"unknown block set " + quoted(*v) +
@@ -263,9 +326,10 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         } else if (name == "--format") {
             const auto v = value();
             if (!v) return missing("a format: png or pbm");
-            if (*v == "png") {
+            const std::string format = lower_case(*v);
+            if (format == "png") {
                 p.format = ImageFormat::Png;
-            } else if (*v == "pbm") {
+            } else if (format == "pbm") {
                 p.format = ImageFormat::Pbm;
             } else {
                 return UsageError{"unknown format " + quoted(*v) + " for --format; use png or pbm"};
@@ -313,14 +377,22 @@ std::variant<Options, UsageError> parse_command_line(std::span<const std::string
         }
         // A snapshot opens no display, so options for one would silently do nothing.
         for (const std::string_view other :
-             {p.backendOption, p.fullscreenOption, p.blocksOption, p.colourOption, p.recordOption,
-              p.windowIdOption}) {
+             {p.backendOption, p.fullscreenOption, p.blocksOption, p.recordOption, p.windowIdOption,
+              p.driftOption}) {
             if (!other.empty()) {
                 return UsageError{"option --snapshot writes one image without a display; it "
                                   "cannot be combined with " +
                                   std::string(other)};
             }
         }
+    }
+    // A snapshot's colour is its PNG's ink; a PBM has one bit a pixel and no colour.
+    if (o.action == Action::Snapshot && !p.colourOption.empty() && o.snapshotFormat == ImageFormat::Pbm) {
+        return UsageError{"option " + std::string(p.colourOption) +
+                          " colours a PNG snapshot; a PBM has one bit a pixel and no colour"};
+    }
+    if (!p.driftOption.empty() && (o.backend == Backend::Terminal || o.backend == Backend::Headless)) {
+        return UsageError{"option --drift is only for the window, not for " + std::string(p.backendOption)};
     }
     if (!p.fullscreenOption.empty() && !p.windowIdOption.empty()) {
         return UsageError{"option --fullscreen cannot change another program's window (--window-id)"};

@@ -35,8 +35,9 @@ struct Options {
     Backend backend = Backend::Auto;
     RunSettings settings;                       // --24-hour: the dial, for every backend and the snapshot
     bool fullscreen = false;                    // the window starts full screen
+    bool drift = false;                         // --drift: the window's picture moves a little each minute
     std::uint32_t windowId = 0;                 // --window-id: draw into this X11 window; 0: none
-    Phosphor colour = Phosphor::White;          // the ink of the window, the terminal and recorded frames
+    Phosphor colour = Phosphor::White;          // the ink of the window, the terminal, recorded frames and a PNG snapshot
     std::optional<BlockSet> blocks;             // --blocks; none: chosen from the locale and TERM
     std::optional<std::string> recordDir;       // --record: write presented frames here
     std::string snapshotPath;                   // --snapshot FILE; "-" is standard output

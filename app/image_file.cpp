@@ -2,6 +2,8 @@
 // or as binary PBM (P4).
 #include "app/image_file.h"
 
+#include "platform/values.h"
+
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -28,7 +30,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void fail(std::string_view what, const std::string& path, std::string_view reason) {
-    throw std::runtime_error(std::string(what) + " " + path + ": " + std::string(reason));
+    throw std::runtime_error(std::string(what) + " " + escape_controls(path) + ": " + std::string(reason));
 }
 
 [[noreturn]] void fail_errno(std::string_view what, const std::string& path, int error) {
@@ -44,27 +46,54 @@ void check_bitmap(const Bitmap& bitmap, const std::string& path) {
         fail(CannotWrite, path, "the picture's pixels do not match its size");
 }
 
-// A picture on its way to a file. A new file, or one that replaces a regular file, is written
-// under a temporary name in the same folder and renamed to its own name once it is complete:
-// nobody ever sees half a picture under the name, and a failure (a full disk) leaves nothing
-// behind. Anything else already there under the name (a device such as /dev/full, a pipe)
-// cannot be replaced and keeps no half file, so it is written in place.
+// What a file type is called in a message.
+const char* kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// The folder of path, opened ("." for a bare name), and the name within it. The folder is
+// the user's to name, links and all; what happens in it is relative to the descriptor.
+int open_folder_of(const std::string& path, std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail_errno(CannotWrite, path, errno);
+    return fd;
+}
+
+// A picture on its way to a file, in a folder held open. A new file, or one that replaces a
+// regular file, is written under a temporary name in the same folder and renamed to its own
+// name once it is complete: nobody ever sees half a picture under the name, and a failure (a
+// full disk) leaves nothing behind. The temporary file is made new (O_EXCL, O_NOFOLLOW), so
+// no link planted under its name is followed.
+//
+// What else is already under the name depends on who chose it:
+//  - Existing::Follow (a name the user gave, --snapshot): a device such as /dev/full or a pipe,
+//    links followed, cannot be replaced and keeps no half file, so it is written in place. It
+//    is opened without waiting (a FIFO that nobody reads is refused at once, never a hang).
+//  - Existing::RegularOnly (a name the program made, in a folder others may write to): a
+//    link, a FIFO, a device or a directory there is refused, never followed or written.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path) : path_(path) {
+    OutputFile(int folderFd, std::string name, const std::string& shownPath, Existing existing)
+        : folder_(folderFd), name_(std::move(name)), path_(shownPath) {
         struct stat st {};
-        const bool inPlace = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-        if (inPlace) {
-            errno = 0;
-            file_.reset(std::fopen(path.c_str(), "wb"));
-            if (!file_) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
-            return;
+        const int flags = existing == Existing::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (::fstatat(folder_, name_.c_str(), &st, flags) == 0 && !S_ISREG(st.st_mode)) {
+            if (existing == Existing::RegularOnly) fail(CannotWrite, path_, std::string(kind_of(st.st_mode)) + " is in its place");
+            if (open_in_place()) return;
         }
         open_temporary();
     }
     ~OutputFile() {
         if (file_) std::fclose(file_.release());
-        if (!temp_.empty()) ::unlink(temp_.c_str());
+        if (!temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -82,28 +111,51 @@ public:
         if (bad) fail_errno(CannotWrite, path_, flushError != 0 ? flushError : EIO);
         if (closed != 0) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
         if (temp_.empty()) return;
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) fail_errno(CannotWrite, path_, errno);
+        if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) fail_errno(CannotWrite, path_, errno);
         temp_.clear();
     }
 
 private:
+    // Opens what is under the name (not a regular file when looked at) to write into it;
+    // false when it has become a regular file meanwhile, which is then replaced as one.
+    bool open_in_place() {
+        const int fd = ::openat(folder_, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENXIO) fail(CannotWrite, path_, "no process is reading it");
+            fail_errno(CannotWrite, path_, error);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        // Opened; the writing itself waits for a reader that is slow, as a pipe's writer does.
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        adopt(fd);
+        return true;
+    }
+
+    void adopt(int fd) {
+        file_.reset(::fdopen(fd, "wb"));
+        if (file_) return;
+        const int error = errno;
+        ::close(fd);
+        discard_and_fail(error);
+    }
+
     // ".NAME.tmp-PID-N" beside the file; the name is cut short where it would make the
     // temporary name too long for the folder.
     void open_temporary() {
-        const std::size_t slash = path_.rfind('/');
-        const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
         constexpr std::size_t KeptName = 200;
-        const std::string stem = path_.substr(0, nameStart) + "." +
-                                 path_.substr(nameStart, KeptName) + ".tmp-" + std::to_string(::getpid()) + "-";
+        const std::string stem = "." + name_.substr(0, KeptName) + ".tmp-" + std::to_string(::getpid()) + "-";
         for (int attempt = 0;; ++attempt) {
             temp_ = stem + std::to_string(attempt);
-            const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::openat(folder_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
-                file_.reset(::fdopen(fd, "wb"));
-                if (file_) return;
-                const int error = errno;
-                ::close(fd);
-                discard_and_fail(error);
+                adopt(fd);
+                return;
             }
             const int error = errno;
             if (error == EEXIST && attempt < 100) continue;
@@ -112,15 +164,32 @@ private:
         }
     }
     [[noreturn]] void discard_and_fail(int error) {
-        ::unlink(temp_.c_str());
+        if (!temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
         temp_.clear();
         fail_errno(CannotWrite, path_, error);
     }
 
+    int folder_;
+    std::string name_;
     const std::string& path_;
     std::string temp_;  // the temporary name while it holds the picture; empty when in place
     File file_;
 };
+
+// A folder descriptor closed on every way out.
+struct FolderFd {
+    int fd;
+    ~FolderFd() { ::close(fd); }
+};
+
+template <typename Put>
+void write_named(const std::string& path, Put put) {
+    std::string name;
+    const FolderFd folder{open_folder_of(path, name)};
+    OutputFile file(folder.fd, name, path, Existing::Follow);
+    put(file.get());
+    file.finish();
+}
 
 // Flushes, so that a full disk is reported instead of a short stream; the stream stays open.
 void flush_written(std::FILE* file, const std::string& name) {
@@ -317,16 +386,16 @@ void write_argb_png(const std::string& path, int width, int height, const std::v
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
-    OutputFile file(path);
-    errno = 0;
-    if (png_image_write_to_stdio(&image, file.get(), 0, rgba.data(), width * 4, nullptr) == 0) {
-        const int error = errno;
-        const std::string reason = image.message;
-        png_image_free(&image);
-        if (error != 0) fail_errno(CannotWrite, path, error);
-        fail(CannotWrite, path, reason);
-    }
-    file.finish();
+    write_named(path, [&](std::FILE* f) {
+        errno = 0;
+        if (png_image_write_to_stdio(&image, f, 0, rgba.data(), width * 4, nullptr) == 0) {
+            const int error = errno;
+            const std::string reason = image.message;
+            png_image_free(&image);
+            if (error != 0) fail_errno(CannotWrite, path, error);
+            fail(CannotWrite, path, reason);
+        }
+    });
 }
 
 std::vector<std::uint32_t> read_argb_png(const std::string& path, int& width, int& height) {
@@ -348,31 +417,46 @@ std::string_view image_format_name(ImageFormat format) { return format == ImageF
 
 void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink, Rgb paper) {
     check_bitmap(bitmap, path);
-    OutputFile file(path);
-    put_png(file.get(), path, bitmap, ink, paper);
-    file.finish();
+    write_named(path, [&](std::FILE* f) { put_png(f, path, bitmap, ink, paper); });
 }
 
 void write_pbm(const std::string& path, const Bitmap& bitmap) {
     check_bitmap(bitmap, path);
-    OutputFile file(path);
-    put_pbm(file.get(), path, bitmap);
+    write_named(path, [&](std::FILE* f) { put_pbm(f, path, bitmap); });
+}
+
+ImageFolder::ImageFolder(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error(std::strerror(errno));
+}
+
+ImageFolder::~ImageFolder() { ::close(fd_); }
+
+std::string ImageFolder::path_of(const std::string& name) const {
+    return path_.empty() || path_.back() == '/' ? path_ + name : path_ + "/" + name;
+}
+
+void write_png_into(const ImageFolder& folder, const std::string& name, const Bitmap& bitmap, Rgb ink, Rgb paper) {
+    const std::string path = folder.path_of(name);
+    check_bitmap(bitmap, path);
+    OutputFile file(folder.fd(), name, path, Existing::RegularOnly);
+    put_png(file.get(), path, bitmap, ink, paper);
     file.finish();
 }
 
-void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format) {
+void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format, Rgb ink) {
     if (format == ImageFormat::Pbm)
         write_pbm(path, bitmap);
     else
-        write_png(path, bitmap);
+        write_png(path, bitmap, ink);
 }
 
-void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format) {
+void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format, Rgb ink) {
     check_bitmap(bitmap, name);
     if (format == ImageFormat::Pbm)
         put_pbm(file, name, bitmap);
     else
-        put_png(file, name, bitmap, {255, 255, 255}, {0, 0, 0});
+        put_png(file, name, bitmap, ink, {0, 0, 0});
     flush_written(file, name);
 }
 

@@ -37,16 +37,48 @@ std::optional<ImageFormat> image_format_of(std::string_view path);
 std::string_view image_format_name(ImageFormat format);
 
 // Each throws std::runtime_error naming the file and the reason when it cannot be written.
-// The picture is written under a temporary name beside the file and renamed to the file's
-// name once complete, so a failure leaves no partial file (and no temporary one) behind; a
-// device or pipe already under the name (/dev/stdout) is written in place.
+// The picture is written under a temporary name beside the file (made new, no link followed)
+// and renamed to the file's name once complete, so a failure leaves no partial file (and no
+// temporary one) behind; a device or pipe already under the name (/dev/stdout) is written in
+// place, opened without waiting: a FIFO that nobody reads is refused, not waited for.
 void write_png(const std::string& path, const Bitmap& bitmap, Rgb ink = {255, 255, 255},
                Rgb paper = {0, 0, 0});
 void write_pbm(const std::string& path, const Bitmap& bitmap);
-void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format);
+// A PNG in `ink` on black; a PBM in its one bit a pixel.
+void write_bitmap(const std::string& path, const Bitmap& bitmap, ImageFormat format,
+                  Rgb ink = {255, 255, 255});
 // The same into a stream that is already open (standard output), left open and flushed; name
 // is what messages call it ("standard output").
-void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format);
+void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap, ImageFormat format,
+                  Rgb ink = {255, 255, 255});
+
+// How a name that holds something other than a regular file is met (app/image_file.cpp).
+enum class Existing { Follow, RegularOnly };
+
+// A folder that pictures are written into by name, held open for its life: what is written
+// goes into this folder even when its name is later moved, or replaced by a link.
+class ImageFolder {
+public:
+    // Throws std::runtime_error with the reason (strerror) when it cannot be opened.
+    explicit ImageFolder(const std::string& path);
+    ~ImageFolder();
+    ImageFolder(const ImageFolder&) = delete;
+    ImageFolder& operator=(const ImageFolder&) = delete;
+    [[nodiscard]] int fd() const { return fd_; }
+    // The name of a file in it, as messages show it.
+    [[nodiscard]] std::string path_of(const std::string& name) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// write_png for a name the program made in a folder that others may write to (--record):
+// anything but a regular file already under the name (a link, a FIFO, a device) is refused,
+// and nothing is followed or written in place.
+void write_png_into(const ImageFolder& folder, const std::string& name, const Bitmap& bitmap,
+                    Rgb ink = {255, 255, 255}, Rgb paper = {0, 0, 0});
+
 
 // A colour picture with transparency: width x height pixels, row by row, each 0xAARRGGBB with
 // straight alpha, as an RGBA PNG. Throws like write_png.

@@ -21,6 +21,7 @@
 #include "app/icon.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/write_signals.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
 #include "platform/terminal/term_profile.h"
@@ -153,6 +154,7 @@ Chosen choose_platform(const Options& options) {
             w.fullscreen = options.fullscreen;
             w.colour = options.colour;
             w.foreignWindow = foreignWindow;
+            w.drift = options.drift;
             if (foreignWindow == 0) {
                 // The window's own icon, at every size: drawn at start-up, like the installed
                 // ones, from the numerals.
@@ -200,7 +202,7 @@ Chosen choose_platform(const Options& options) {
 int run(const Options& options) {
     Chosen chosen = choose_platform(options);
     if (!chosen.platform) {
-        std::cerr << "chronoluminax: " << chosen.error << '\n';
+        std::cerr << "chronoluminax: " << one_line(chosen.error) << '\n';
         return StatusFailure;
     }
     std::unique_ptr<Platform> platform = std::move(chosen.platform);
@@ -227,7 +229,7 @@ int run(const Options& options) {
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.
         platform->close();
-        if (!e.detail.empty()) std::cerr << "chronoluminax: " << e.detail << '\n';
+        if (!e.detail.empty()) std::cerr << "chronoluminax: " << one_line(e.detail) << '\n';
         std::cerr << e.report() << std::endl;
         return e.code != 0 ? e.code : StatusFailure;
     } catch (const EndRequest&) {
@@ -262,15 +264,20 @@ int main(int argc, char** argv) {
             case Action::Help: return print_out(usage_text());
             case Action::Version: return print_out("chronoluminax " CLX_VERSION "\n");
             case Action::Snapshot:
+                // A closed pipe or the file size limit fails the write, which is said in one
+                // line with status 1, the temporary file removed. --help and --version keep
+                // the signals' defaults, as GNU tools do: into a closed pipe they end by SIGPIPE
+                // without a word (and with SIGPIPE ignored, say so in one line, status 1).
+                posix::fail_own_writes();
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
-                                     options.settings},
+                                     options.settings, options.colour},
                                     stdout, std::cerr);
             case Action::Run:
                 return run(options);
         }
     } catch (const std::exception& e) {
         restore_terminal_now();
-        std::cerr << "chronoluminax: " << e.what() << std::endl;
+        std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
         return StatusFailure;
     }
     return StatusFailure;

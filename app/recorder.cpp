@@ -23,9 +23,10 @@ namespace {
     throw std::runtime_error("cannot record into " + clx::quoted(directory) + ": " + reason);
 }
 
-// Makes the directory where it is missing and shows that a file can be made in it, before the
-// display is taken over: a directory that cannot be used is said at once, in one line.
-void prepare_directory(const std::string& directory) {
+// Makes the directory where it is missing, opens it and shows that a file can be made in it,
+// before the display is taken over: a directory that cannot be used is said at once, in one
+// line. The frames then go into the directory so opened, by names relative to it.
+std::unique_ptr<ImageFolder> prepare_directory(const std::string& directory) {
     if (directory.empty()) cannot_record(directory, "no directory named");
     const std::filesystem::path dir(directory);
     std::error_code ec;
@@ -35,20 +36,28 @@ void prepare_directory(const std::string& directory) {
         std::filesystem::create_directories(dir, ec);
         if (ec) cannot_record(directory, ec.message());
     }
+    std::unique_ptr<ImageFolder> folder;
+    try {
+        folder = std::make_unique<ImageFolder>(directory);
+    } catch (const std::exception& e) {
+        cannot_record(directory, e.what());
+    }
     // Permissions alone do not tell (root writes anywhere but on a read-only file system):
     // a file is made and removed again.
-    const std::string probe =
-        (dir / (".chronoluminax-probe-" + std::to_string(::getpid()))).string();
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string probe = ".chronoluminax-probe-" + std::to_string(::getpid());
+    const int fd = ::openat(folder->fd(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) cannot_record(directory, std::strerror(errno));
     ::close(fd);
-    ::unlink(probe.c_str());
+    ::unlinkat(folder->fd(), probe.c_str(), 0);
+    return folder;
 }
 
 class RecordingPlatform : public Platform {
 public:
-    RecordingPlatform(std::unique_ptr<Platform> inner, const RecorderOptions& options)
-        : inner_(std::move(inner)), options_(options), last_(std::make_unique<Pixels>()) {}
+    RecordingPlatform(std::unique_ptr<Platform> inner, const RecorderOptions& options,
+                      std::unique_ptr<ImageFolder> folder)
+        : inner_(std::move(inner)), options_(options), folder_(std::move(folder)),
+          last_(std::make_unique<Pixels>()) {}
 
     void open(KeyBuffer& typeAhead) override { inner_->open(typeAhead); }
     void close() override { inner_->close(); }
@@ -60,9 +69,8 @@ public:
         if (number_ > 0 && surface.pixels == *last_) return;
         *last_ = surface.pixels;
         ++number_;
-        const std::string path =
-            (std::filesystem::path(options_.directory) / frame_file_name(number_, inner_->now())).string();
-        write_png(path, to_bitmap(surface), options_.ink, options_.paper);
+        write_png_into(*folder_, frame_file_name(number_, inner_->now()), to_bitmap(surface), options_.ink,
+                       options_.paper);
         owed_ = posix::monotonic_ns() - start;
     }
 
@@ -94,6 +102,7 @@ private:
 
     std::unique_ptr<Platform> inner_;
     RecorderOptions options_;
+    std::unique_ptr<ImageFolder> folder_;
     std::unique_ptr<Pixels> last_;  // the last frame written; large, so not on the stack
     long number_ = 0;               // frames written so far
     std::int64_t owed_ = 0;         // ns spent writing the frame just presented
@@ -110,8 +119,8 @@ std::string frame_file_name(long number, const LocalTime& time) {
 
 std::unique_ptr<Platform> make_recording_platform(std::unique_ptr<Platform> inner,
                                                   const RecorderOptions& options) {
-    prepare_directory(options.directory);
-    return std::make_unique<RecordingPlatform>(std::move(inner), options);
+    std::unique_ptr<ImageFolder> folder = prepare_directory(options.directory);
+    return std::make_unique<RecordingPlatform>(std::move(inner), options, std::move(folder));
 }
 
 }  // namespace clx

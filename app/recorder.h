@@ -29,7 +29,8 @@ struct RecorderOptions {
 // in it, before anything is opened, or throws std::runtime_error "cannot record into 'DIR':
 // REASON" (an empty name, a file, a read-only file system, a name too long). A frame that
 // cannot be written throws std::runtime_error naming the file and the reason; frames are
-// written whole or not at all (see write_png).
+// written whole or not at all (see write_png), and never through a link, a FIFO or a device
+// found under a frame's name: that is refused in one line (see write_png_into).
 std::unique_ptr<Platform> make_recording_platform(std::unique_ptr<Platform> inner,
                                                   const RecorderOptions& options);
 

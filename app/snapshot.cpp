@@ -31,9 +31,9 @@ int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& e
     try {
         const Bitmap bitmap = to_bitmap(screen.surface);
         if (toOutput) {
-            write_bitmap(out, "standard output", bitmap, request.format);
+            write_bitmap(out, "standard output", bitmap, request.format, phosphor_rgb(request.colour));
         } else {
-            write_bitmap(request.path, bitmap, request.format);
+            write_bitmap(request.path, bitmap, request.format, phosphor_rgb(request.colour));
         }
     } catch (const std::exception& e) {
         close_screen(screen);

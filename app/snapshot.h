@@ -9,6 +9,7 @@
 
 #include "app/image_file.h"
 #include "frame/screen.h"
+#include "platform/phosphor.h"
 #include "program/driver.h"
 
 namespace clx {
@@ -21,6 +22,7 @@ struct SnapshotRequest {
     ImageFormat format = ImageFormat::Png;
     std::optional<LocalTime> at;         // the local time to show; none: the time now
     RunSettings settings;                // the dial
+    Phosphor colour = Phosphor::White;   // the ink of a PNG (a PBM has one bit a pixel)
 };
 
 // Builds the numerals (without pacing the frames), draws the clock as it starts at the

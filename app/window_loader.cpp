@@ -1,13 +1,20 @@
 #include "app/window_loader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "platform/values.h"
 
 #ifndef CLX_VERSION
 #define CLX_VERSION "0.0.0"
@@ -39,10 +46,48 @@ std::string loader_reason(const std::string& path) {
     const char* e = ::dlerror();
     std::string reason = e != nullptr ? e : "unknown reason";
     if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
-    for (char& c : reason) {
-        if (c == '\n' || c == '\r') c = ' ';
+    return one_line(reason);
+}
+
+// What makes the file at path unfit to be mapped, or nothing. The loader maps the file's
+// loadable segments as they are described; one that lies past the end of a cut file would be
+// met as SIGBUS at the first touch, long after the loader said yes. So the description is
+// read first: an ELF file whose program headers, loadable segments and section table all
+// lie inside the file. Anything that is no ELF file at all is left to the
+// loader, which says so. Opened without waiting: a FIFO in the module's place is no hang.
+std::string unfit_to_map(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    ElfW(Ehdr) header{};
+    if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        return {};  // not ELF: the loader's own words
     }
-    return reason;
+    constexpr const char* Cut = "the file is cut short (reinstall the program)";
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0) return {};
+    const std::uint64_t tableEnd = static_cast<std::uint64_t>(header.e_phoff) +
+                                   static_cast<std::uint64_t>(header.e_phnum) * sizeof(ElfW(Phdr));
+    if (header.e_phoff > size || tableEnd > size) return Cut;
+    // The section table comes last in the file: where it is cut off, so is the file.
+    const std::uint64_t sectionsEnd = static_cast<std::uint64_t>(header.e_shoff) +
+                                      static_cast<std::uint64_t>(header.e_shnum) * header.e_shentsize;
+    if (header.e_shoff != 0 && (header.e_shoff > size || sectionsEnd > size)) return Cut;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        const auto at = static_cast<off_t>(header.e_phoff + i * sizeof(ElfW(Phdr)));
+        if (::pread(fd, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment)) return Cut;
+        if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+        if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) return Cut;
+    }
+    return {};
 }
 
 WindowModuleLoad load() {
@@ -50,19 +95,22 @@ WindowModuleLoad load() {
     std::string path = std::filesystem::path(dir + CLX_WINDOW_MODULE_PATH).lexically_normal().string();
     if (!exists(path) && exists(dir + BuildTreePath)) path = dir + BuildTreePath;
     if (!exists(path)) {
-        return {nullptr, "the window module " + path + " is missing (reinstall the program, or use --terminal or --headless)"};
+        return {nullptr, "the window module " + escape_controls(path) + " is missing (reinstall the program, or use --terminal or --headless)"};
+    }
+    if (const std::string unfit = unfit_to_map(path); !unfit.empty()) {
+        return {nullptr, "cannot load the window module " + escape_controls(path) + ": " + unfit};
     }
     // RTLD_NOW: a module that does not fit this program fails here, with the symbol it lacks,
     // rather than at some later call.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return {nullptr, "cannot load the window module " + path + ": " + loader_reason(path)};
+    if (handle == nullptr) return {nullptr, "cannot load the window module " + escape_controls(path) + ": " + loader_reason(path)};
     // The module stays loaded for the life of the process: its code runs until the end.
     using Entry = const WindowModule* (*)();
     void* symbol = ::dlsym(handle, WindowModuleEntry);
     const WindowModule* module = symbol != nullptr ? reinterpret_cast<Entry>(symbol)() : nullptr;
     if (module == nullptr || module->abi != WindowModuleAbi || module->optionsSize != sizeof(WindowOptions) ||
         module->version == nullptr || std::string(module->version) != CLX_VERSION) {
-        return {nullptr, "the window module " + path + " belongs to another build of the program (reinstall it)"};
+        return {nullptr, "the window module " + escape_controls(path) + " belongs to another build of the program (reinstall it)"};
     }
     return {module, {}};
 }

@@ -35,8 +35,17 @@ std::optional<LocalTime> parse_clock_time(std::string_view text) {
 }
 
 std::optional<Phosphor> phosphor_named(std::string_view name) {
+    // In any case: GREEN and Green are green.
+    const auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+            if (c != b[i]) return false;
+        }
+        return true;
+    };
     for (const PhosphorInk& ink : PhosphorTable)
-        if (ink.name == name) return ink.id;
+        if (same(name, ink.name)) return ink.id;
     return std::nullopt;
 }
 
@@ -52,8 +61,9 @@ std::string colour_choices(bool markDefault) {
     return out;
 }
 
-std::string quoted(std::string_view text, std::size_t limit) {
-    std::string out = "'";
+std::string escape_controls(std::string_view text, std::size_t limit) {
+    std::string out;
+    out.reserve(text.size());
     std::size_t shown = 0;
     for (const char c : text) {
         if (shown++ == limit) {
@@ -70,15 +80,16 @@ std::string quoted(std::string_view text, std::size_t limit) {
             out += c;
         }
     }
-    out += '\'';
     return out;
 }
+
+std::string quoted(std::string_view text, std::size_t limit) { return "'" + escape_controls(text, limit) + "'"; }
 
 std::string one_line(std::string text) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    return text;
+    return escape_controls(text);
 }
 
 }  // namespace clx

@@ -17,18 +17,24 @@ namespace clx {
 // Nothing for any other text.
 std::optional<LocalTime> parse_clock_time(std::string_view text);
 
-// The phosphor of that name in PhosphorTable (platform/phosphor.h), and the name of a phosphor.
+// The phosphor of that name in PhosphorTable (platform/phosphor.h), in any case, and the name
+// of a phosphor.
 std::optional<Phosphor> phosphor_named(std::string_view name);
 std::string_view colour_name(Phosphor colour);
 // The names of the table for a message: "white, green or amber"; with `markDefault`,
 // "white (default), green or amber".
 std::string colour_choices(bool markDefault = false);
 
-// The text in single quotes for a message that must stay one line: control characters are
-// shown as \xHH, and a text longer than `limit` characters is cut there and ends in "...".
+// A name as a message shows it: control characters (ESC, BEL, line ends) as \xHH, so that
+// no name can move the cursor, retitle the terminal or break the line; a text longer than
+// `limit` characters is cut there and ends in "...".
+std::string escape_controls(std::string_view text, std::size_t limit = std::string_view::npos);
+
+// The text in single quotes for a message that must stay one line, escaped as above.
 std::string quoted(std::string_view text, std::size_t limit = std::string_view::npos);
 
-// A reason for a message of one line: its line ends turned into blanks.
+// A line for standard error: its line ends turned into blanks, any other control character
+// escaped as above.
 std::string one_line(std::string text);
 
 }  // namespace clx

@@ -159,6 +159,58 @@ TEST(CommandLine, ValidArgumentsGiveTheirOptions) {
         {{"-h"}, with([](Options& o) { o.action = Action::Help; })},
         {{"--version"}, with([](Options& o) { o.action = Action::Version; })},
         {{"-V"}, with([](Options& o) { o.action = Action::Version; })},
+        // Values in any case.
+        {{"--color=GREEN"}, with([](Options& o) { o.colour = Phosphor::Green; })},
+        {{"--colour", "Amber"}, with([](Options& o) { o.colour = Phosphor::Amber; })},
+        {{"--blocks", "ASCII"}, with([](Options& o) { o.blocks = BlockSet::Ascii; })},
+        {{"--blocks=Braille"}, with([](Options& o) { o.blocks = BlockSet::Braille; })},
+        {{"--snapshot", "-", "--format", "PBM"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "-";
+             o.snapshotFormat = ImageFormat::Pbm;
+         })},
+        {{"--window-id", "0X1A00007"}, with([](Options& o) {
+             o.backend = Backend::Window;
+             o.windowId = 0x1a00007;
+         })},
+        // Any start of a long option that no other option shares, with its value after it or
+        // after '='; --col is --color and --colour, which are one option.
+        {{"--hel"}, with([](Options& o) { o.action = Action::Help; })},
+        {{"--vers"}, with([](Options& o) { o.action = Action::Version; })},
+        {{"--24"}, with([](Options& o) { o.settings.hourDial = HourDial::TwentyFour; })},
+        {{"--te", "--bl=half"}, with([](Options& o) {
+             o.backend = Backend::Terminal;
+             o.blocks = BlockSet::HalfBlocks;
+         })},
+        {{"--col", "amber"}, with([](Options& o) { o.colour = Phosphor::Amber; })},
+        {{"--colou=green"}, with([](Options& o) { o.colour = Phosphor::Green; })},
+        {{"--window-", "77", "--dr"}, with([](Options& o) {
+             o.backend = Backend::Window;
+             o.windowId = 77;
+             o.drift = true;
+         })},
+        {{"--snap", "x.png", "--a", "10:58", "--24"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "x.png";
+             o.snapshotTime = clock_time(10, 58, 0);
+             o.settings.hourDial = HourDial::TwentyFour;
+         })},
+        // --color with a PNG snapshot: the image's ink.
+        {{"--snapshot", "x.png", "--color", "amber"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "x.png";
+             o.colour = Phosphor::Amber;
+         })},
+        {{"--snapshot=-", "--colour=GREEN"}, with([](Options& o) {
+             o.action = Action::Snapshot;
+             o.snapshotPath = "-";
+             o.colour = Phosphor::Green;
+         })},
+        {{"--window", "--drift", "--fullscreen"}, with([](Options& o) {
+             o.backend = Backend::Window;
+             o.drift = true;
+             o.fullscreen = true;
+         })},
         // --help wins over whatever follows it, even nonsense.
         {{"--window", "--help", "--bogus"}, with([](Options& o) { o.action = Action::Help; })},
     };
@@ -187,10 +239,11 @@ TEST(CommandLine, FaultyArgumentsGiveOneLineNamingTheFault) {
         {{"--color"}, "option --color needs a colour: white, green or amber"},
         {{"--color="}, "option --color needs a colour: white, green or amber"},
         {{"--color", "red"}, "unknown colour 'red' for --color; use white, green or amber"},
-        {{"--color", "Green"}, "unknown colour 'Green' for --color; use white, green or amber"},
+        {{"--color", "Greene"}, "unknown colour 'Greene' for --color; use white, green or amber"},
         {{"--blocks"}, "option --blocks needs a block set: half, quadrants, sextants, braille or ascii"},
-        {{"--blocks", "ASCII"},
-         "unknown block set 'ASCII' for --blocks; use half, quadrants, sextants, braille or ascii"},
+        {{"--blocks", "ASCII7"},
+         "unknown block set 'ASCII7' for --blocks; use half, quadrants, sextants, braille or ascii"},
+        {{"--snapshot", "-", "--format", "PBMX"}, "unknown format 'PBMX' for --format; use png or pbm"},
         {{"--record"}, "option --record needs a directory"},
         {{"--snapshot"}, "option --snapshot needs a file name"},
         {{"--snapshot", "x.png", "--at"}, "option --at needs a time HH:MM or HH:MM:SS"},
@@ -252,7 +305,29 @@ TEST(CommandLine, FaultyArgumentsGiveOneLineNamingTheFault) {
         {{"--window", "--", "x"}, "unexpected argument 'x'"},
         {{"--", "--"}, "unexpected argument '--'"},
         {{"-"}, "unexpected argument '-'"},
-        {{"--24"}, "unknown option '--24'"},
+        {{"--24-hours"}, "unknown option '--24-hours'"},
+        {{"--helpme"}, "unknown option '--helpme'"},
+        // A start that two options share names neither; the message lists them, in full. The
+        // error comes before anything else is looked at, --help too.
+        {{"--f"}, "option '--f' is ambiguous; possibilities: --fullscreen, --format"},
+        {{"--windo"}, "option '--windo' is ambiguous; possibilities: --window, --window-id"},
+        {{"--w=1"}, "option '--w' is ambiguous; possibilities: --window, --window-id"},
+        {{"--h", "--help"}, "option '--h' is ambiguous; possibilities: --help, --headless"},
+        // Messages name an abbreviated option in full.
+        {{"--form", "pbm"}, "option --format is only for --snapshot"},
+        {{"--headl", "--term"}, "options --headless and --terminal choose different backends; give one"},
+        {{"--col"}, "option --color needs a colour: white, green or amber"},
+        // A snapshot's colour is a PNG's; a PBM has one bit a pixel.
+        {{"--snapshot", "x.pbm", "--color", "amber"},
+         "option --color colours a PNG snapshot; a PBM has one bit a pixel and no colour"},
+        {{"--snapshot", "-", "--format=pbm", "--colour=white"},
+         "option --colour colours a PNG snapshot; a PBM has one bit a pixel and no colour"},
+        // --drift is the window's.
+        {{"--terminal", "--drift"}, "option --drift is only for the window, not for --terminal"},
+        {{"--drift", "--headless"}, "option --drift is only for the window, not for --headless"},
+        {{"--drift=1"}, "option --drift takes no value"},
+        {{"--snapshot", "x.png", "--drift"},
+         "option --snapshot writes one image without a display; it cannot be combined with --drift"},
     };
     for (const BadCase& c : cases) {
         std::string line;

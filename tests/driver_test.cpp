@@ -1,14 +1,12 @@
 // Whole runs of the program on the simulated platform: the order of the phases, the clock
 // cycle as the user sees it in the presented frames (flashes, on-times, minute updates,
-// layouts), the keys, the quit prompt, a change of the system clock, the failure paths, and
-// the snapshot.
+// layouts), the keys, the quit prompt, a change of the system clock and the failure paths.
+// The simulated platform itself: simulated_platform_test.cpp; the snapshot: snapshot_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,10 +14,7 @@
 #include "clock/clock.h"
 #include "program/driver.h"
 #include "frame/fatal.h"
-#include "app/image_file.h"
 #include "platform/simulated/simulated.h"
-#include "app/snapshot.h"
-#include "platform/values.h"
 #include "screens/screens.h"
 #include "support/case_names.h"
 #include "support/clock_checks.h"
@@ -65,57 +60,8 @@ std::unique_ptr<Surface> prompt_reference() {
     return std::make_unique<Surface>(ts->screen.surface);
 }
 
-bool blank(const Surface& s, int x1, int y1, int x2, int y2) {
-    for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x) {
-            if (s.at(x, y) != 0) return false;
-        }
-    }
-    return true;
-}
-
-// The numeral stamped with its top-left corner at (left, 61), or -1.
-int numeral_at(const Surface& s, int left) {
-    for (int d = 0; d <= 9; ++d) {
-        const DigitImage image = digit_image(numerals(), d);
-        bool same = true;
-        for (int y = 0; y < image.height() && same; ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (s.at(left + x, 61 + y) != static_cast<int>(image.pixel(x, y))) {
-                    same = false;
-                    break;
-                }
-            }
-        }
-        if (same) return d;
-    }
-    return -1;
-}
-
-// The face on a surface read back from the stamps of either layout: "3:47", "11:05", or ""
-// when the surface shows no face. colonX is set to the layout's colon.
-std::string read_face(const Surface& s, int& colonX) {
-    constexpr std::array<int, 4> two{91, 228, 411, 548};
-    std::array<int, 4> d{};
-    bool ok = true;
-    for (std::size_t i = 0; i < 4 && ok; ++i) {
-        d[i] = numeral_at(s, two[i] - 50);
-        ok = d[i] >= 0;
-    }
-    // A two-digit hour: 10-12 on the 12-hour dial, 10-23 on the 24-hour dial.
-    if (ok && d[0] != 0) {
-        colonX = 319;
-        return std::to_string(10 * d[0] + d[1]) + ":" + std::to_string(d[2]) + std::to_string(d[3]);
-    }
-    constexpr std::array<int, 4> one{22, 159, 342, 479};
-    if (!blank(s, 0, 55, 80, 142)) return "";
-    for (std::size_t i = 1; i < 4; ++i) {
-        d[i] = numeral_at(s, one[i] - 50);
-        if (d[i] < 0) return "";
-    }
-    colonX = 250;
-    return std::to_string(d[1]) + ":" + std::to_string(d[2]) + std::to_string(d[3]);
-}
+// The face on a surface read back from the stamps of either layout (support/clock_checks.h).
+std::string read_face(const Surface& s, int& colonX) { return testing::read_face(s, numerals(), colonX); }
 
 struct Hms {
     int h, m, s;
@@ -962,199 +908,6 @@ TEST(Failures, ADisplayThatCannotOpenIsStillRestoredAndTheReasonGoesOn) {
     EXPECT_THROW(run_program(platform), FatalError);
     EXPECT_EQ(platform.close_count(), 1);
     EXPECT_EQ(platform.presents(), 0);
-}
-
-// ---- the simulated platform itself ----
-
-TEST(SimulatedPlatform, ReadsTheVirtualClockAsLocalTime) {
-    Sim p(Sim::time_of_day(23, 59, 59, 995));
-    KeyBuffer buffer;
-    p.open(buffer);
-    LocalTime t = p.now();
-    EXPECT_EQ(t.hour, 23);
-    EXPECT_EQ(t.minute, 59);
-    EXPECT_EQ(t.second, 59);
-    EXPECT_EQ(t.hundredths, 99);
-    EXPECT_EQ(t.nanosecond, 995'000'000);
-    p.wait_until(Deadline{t.instant + 10 * MS}, false);
-    t = p.now();
-    EXPECT_EQ(p.elapsed(), 10 * MS);
-    EXPECT_EQ(t.hour, 0);  // the next day
-    EXPECT_EQ(t.second, 0);
-    EXPECT_EQ(t.nanosecond, 5'000'000);
-    EXPECT_EQ(t.instant, Sim::Day + 5 * MS);
-}
-
-TEST(SimulatedPlatform, KeysWakeAWaitOnlyWhenInputMay) {
-    Sim p(0);
-    p.type_at(300 * MS, ch('a'));
-    p.type_at(600 * MS, ch('b'));
-    KeyBuffer buffer;
-    p.open(buffer);
-    p.wait_until(Deadline{S}, true);
-    EXPECT_EQ(p.elapsed(), 300 * MS);
-    EXPECT_EQ(buffer.pop(), ch('a'));
-    p.wait_until(Deadline{S}, false);  // b arrives meanwhile but does not end the wait
-    EXPECT_EQ(p.elapsed(), S);
-    EXPECT_EQ(buffer.pop(), ch('b'));
-    p.wait_until(Deadline{S / 2}, true);  // a deadline already passed
-    EXPECT_EQ(p.elapsed(), S);
-}
-
-TEST(SimulatedPlatform, APauseRunsItsFullLengthAndBuffersKeysBoundedly) {
-    Sim p(0);
-    for (int i = 0; i < 20; ++i) p.type_at(100 * MS + i, ch(static_cast<char>('a' + i)));
-    KeyBuffer buffer;
-    p.open(buffer);
-    p.pause_for(500 * MS);
-    EXPECT_EQ(p.elapsed(), 500 * MS);
-    EXPECT_EQ(buffer.size(), KeyBuffer::Capacity);
-    EXPECT_EQ(p.keys_dropped(), 20 - KeyBuffer::Capacity);
-    EXPECT_EQ(buffer.pop(), ch('a'));  // oldest first; the newest were dropped
-}
-
-TEST(SimulatedPlatform, AClockJumpSetsTheWallClockAndWakesAWait) {
-    Sim p(Sim::time_of_day(10, 0, 0));
-    p.jump_clock_at(200 * MS, -3 * S);
-    p.jump_clock_at(700 * MS, 60 * S);
-    KeyBuffer buffer;
-    p.open(buffer);
-    const std::int64_t start = p.now().instant;
-    p.wait_until(Deadline{start + S}, false);
-    EXPECT_EQ(p.elapsed(), 200 * MS);  // woken by the jump back
-    LocalTime t = p.now();
-    EXPECT_EQ(t.hour, 9);
-    EXPECT_EQ(t.minute, 59);
-    EXPECT_EQ(t.second, 57);
-    p.pause_for(S);  // not shortened by the jump forward at 0.7 s
-    EXPECT_EQ(p.elapsed(), 1200 * MS);
-    t = p.now();
-    EXPECT_EQ(t.hour, 10);
-    EXPECT_EQ(t.minute, 0);
-    EXPECT_EQ(t.second, 58);
-}
-
-TEST(SimulatedPlatform, EndsTheRunAtItsEndTime) {
-    Sim p(0);
-    p.type_at(2 * S, ch('a'));
-    p.end_after_script(3 * S);
-    KeyBuffer buffer;
-    p.open(buffer);
-    EXPECT_EQ(p.end_time(), 5 * S);
-    p.wait_until(Deadline{4 * S}, false);
-    EXPECT_THROW(p.pause_for(2 * S), EndRequest);
-    EXPECT_EQ(p.elapsed(), 5 * S);
-    EXPECT_TRUE(p.ended_by_request());
-}
-
-TEST(SimulatedPlatform, APollingLoopThatNeverWaitsIsStopped) {
-    Sim p(0);
-    KeyBuffer buffer;
-    p.open(buffer);
-    EXPECT_THROW(
-        {
-            for (;;) p.pump_input();
-        },
-        std::logic_error);
-}
-
-// ---- the snapshot ----
-
-struct ParseCase {
-    const char* name;
-    bool ok;
-    int h, m, s;
-};
-
-class ParseClockTime : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(ParseClockTime, AcceptsTwoDigitFieldsInRangeAndAMorningHour) {
-    const ParseCase& c = GetParam();
-    const auto t = parse_clock_time(c.name);
-    ASSERT_EQ(t.has_value(), c.ok) << '"' << c.name << '"';
-    if (t) {
-        EXPECT_EQ(t->hour, c.h);
-        EXPECT_EQ(t->minute, c.m);
-        EXPECT_EQ(t->second, c.s);
-        EXPECT_EQ(t->nanosecond, 0);
-        EXPECT_EQ(t->hundredths, 0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseClockTime,
-    ::testing::Values(ParseCase{"07:42", true, 7, 42, 0}, ParseCase{"23:59:59", true, 23, 59, 59},
-                      ParseCase{"00:00", true, 0, 0, 0}, ParseCase{"12:30:05", true, 12, 30, 5},
-                      ParseCase{"24:00", false, 0, 0, 0}, ParseCase{"12:60", false, 0, 0, 0},
-                      ParseCase{"12:00:60", false, 0, 0, 0}, ParseCase{"7:42", true, 7, 42, 0},
-                      ParseCase{"007:42", false, 0, 0, 0}, ParseCase{"07:42:", false, 0, 0, 0},
-                      ParseCase{"07:42:5", false, 0, 0, 0}, ParseCase{" 07:42", false, 0, 0, 0},
-                      ParseCase{"07:42 ", false, 0, 0, 0}, ParseCase{"+7:42", false, 0, 0, 0},
-                      ParseCase{"-1:42", false, 0, 0, 0}, ParseCase{"07-42", false, 0, 0, 0},
-                      ParseCase{"07:4a", false, 0, 0, 0}, ParseCase{"", false, 0, 0, 0},
-                      ParseCase{"07:42:00:00", false, 0, 0, 0}, ParseCase{"0742", false, 0, 0, 0}));
-
-std::string temp_path(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("clx_driver_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + name))
-        .string();
-}
-
-struct SnapCase {
-    const char* name;
-    const char* file;
-    int hour, minute, second;
-};
-
-class Snapshot : public ::testing::TestWithParam<SnapCase> {};
-
-TEST_P(Snapshot, WritesTheFaceOfThatMomentAtOneToOne) {
-    const SnapCase& c = GetParam();
-    const std::string path = temp_path(c.file);
-    LocalTime at;
-    at.hour = c.hour;
-    at.minute = c.minute;
-    at.second = c.second;
-    std::ostringstream err;
-    const ImageFormat format = image_format_of(c.file).value();
-    ASSERT_EQ(run_snapshot({path, format, at, {}}, stdout, err), 0);
-    EXPECT_EQ(err.str(), "");
-    const Bitmap b = format == ImageFormat::Pbm ? read_pbm(path) : read_png(path);
-    std::filesystem::remove(path);
-    ASSERT_EQ(b.width, ScreenWidth);
-    ASSERT_EQ(b.height, ScreenHeight);
-    const auto expected = fresh_face(c.hour, c.minute);
-    EXPECT_EQ(b.pixels, to_bitmap(*expected).pixels);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Snapshot,
-                         ::testing::Values(SnapCase{"Png742", "face.png", 7, 42, 0},
-                                           SnapCase{"Pbm1105", "face.pbm", 11, 5, 30},
-                                           SnapCase{"PngMidnight", "midnight.PNG", 0, 0, 0}),
-                         CaseName{});
-
-TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
-    std::ostringstream err;
-    LocalTime at;
-    at.hour = 7;
-    EXPECT_EQ(run_snapshot({"/nonexistent-directory/face.png", ImageFormat::Png, at, {}}, stdout, err), 1);
-    const std::string text = err.str();
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.find('\n'), text.size() - 1);
-    EXPECT_NE(text.find("/nonexistent-directory/face.png"), std::string::npos) << text;
-}
-
-TEST(Snapshot, DefaultsToTheTimeNow) {
-    const std::string path = temp_path("now.pbm");
-    std::ostringstream err;
-    ASSERT_EQ(run_snapshot({path, ImageFormat::Pbm, std::nullopt, {}}, stdout, err), 0);
-    const Bitmap b = read_pbm(path);
-    std::filesystem::remove(path);
-    auto surface = std::make_unique<Surface>();
-    std::copy(b.pixels.begin(), b.pixels.end(), surface->pixels.begin());
-    int colonX = 0;
-    EXPECT_FALSE(read_face(*surface, colonX).empty());
 }
 
 }  // namespace

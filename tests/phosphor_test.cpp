@@ -49,7 +49,7 @@ TEST(PhosphorTable, MessagesAndHelpListTheTable) {
     EXPECT_EQ(colour_choices(), plain);
     EXPECT_EQ(colour_choices(true), marked);
     EXPECT_EQ(colour_choices(), "white, green or amber");
-    EXPECT_NE(usage_text().find("recorded frames: " + marked + "\n"), std::string_view::npos) << usage_text();
+    EXPECT_NE(usage_text().find("PNG snapshot): " + marked + "\n"), std::string_view::npos) << usage_text();
     EXPECT_EQ(usage_text().find("{colours}"), std::string_view::npos);
     const std::string_view bad[] = {"--color", "pink"};
     const auto refused = parse_command_line(bad);

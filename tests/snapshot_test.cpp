@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "app/image_file.h"
 #include "app/snapshot.h"
 #include "platform/values.h"
+#include "support/case_names.h"
+#include "support/clock_checks.h"
 #include "support/composed_face.h"
 #include "support/null_platform.h"
 
@@ -105,6 +108,33 @@ TEST_F(SnapshotDial, FilesShowTheComposedFace) {
     }
 }
 
+// --color: the PNG's lit pixels in that colour's ink, the rest black, the face's pixels exactly;
+// to a file and to standard output.
+TEST_F(SnapshotDial, APngInEachColourOnBlack) {
+    const DialCase& c = Cases[0];
+    for (const PhosphorInk& ink : PhosphorTable) {
+        for (const bool toOutput : {false, true}) {
+            SCOPED_TRACE(std::string(ink.name) + (toOutput ? " to standard output" : " to a file"));
+            const std::string path = (dir / "coloured.png").string();
+            SnapshotRequest r = request(c, toOutput ? "-" : path, ImageFormat::Png);
+            r.colour = ink.id;
+            std::ostringstream err;
+            std::FILE* out = toOutput ? std::fopen(path.c_str(), "wb") : stdout;
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(run_snapshot(r, out, err), 0) << err.str();
+            if (toOutput) std::fclose(out);
+            int w = 0, h = 0;
+            const std::vector<std::uint32_t> argb = read_argb_png(path, w, h);
+            ASSERT_EQ(w, ScreenWidth);
+            ASSERT_EQ(h, ScreenHeight);
+            const std::uint32_t lit = 0xFF000000u | std::uint32_t{ink.rgb.r} << 16 | std::uint32_t{ink.rgb.g} << 8 | ink.rgb.b;
+            const Bitmap want = expected(c);
+            for (std::size_t i = 0; i < argb.size(); ++i)
+                ASSERT_EQ(argb[i], want.pixels[i] != 0 ? lit : 0xFF000000u) << "pixel " << i;
+        }
+    }
+}
+
 // "-" writes to the stream given for standard output, in the format asked for, and touches no
 // file named "-".
 TEST_F(SnapshotDial, StandardOutputGetsTheSameImage) {
@@ -147,6 +177,79 @@ TEST_F(SnapshotDial, StandardOutputOnATerminalIsRefused) {
     char byte = 0;
     EXPECT_EQ(::read(master, &byte, 1), -1) << "something was written to the terminal";
     ::close(master);
+}
+
+// ---- the snapshot at a moment, against a face drawn afresh ----
+
+// The numerals, built once, and faces drawn afresh on them.
+clx::testing::FreshFaces& fresh_faces() {
+    static const std::unique_ptr<clx::testing::FreshFaces> faces = std::make_unique<clx::testing::FreshFaces>();
+    return *faces;
+}
+
+using clx::testing::CaseName;
+using clx::testing::PrintTo;
+
+std::string temp_path(const std::string& name) {
+    return (std::filesystem::temp_directory_path() /
+            ("clx_snapshot_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + name))
+        .string();
+}
+
+struct SnapCase {
+    const char* name;
+    const char* file;
+    int hour, minute, second;
+};
+
+class Snapshot : public ::testing::TestWithParam<SnapCase> {};
+
+TEST_P(Snapshot, WritesTheFaceOfThatMomentAtOneToOne) {
+    const SnapCase& c = GetParam();
+    const std::string path = temp_path(c.file);
+    LocalTime at;
+    at.hour = c.hour;
+    at.minute = c.minute;
+    at.second = c.second;
+    std::ostringstream err;
+    const ImageFormat format = image_format_of(c.file).value();
+    ASSERT_EQ(run_snapshot({path, format, at, {}}, stdout, err), 0);
+    EXPECT_EQ(err.str(), "");
+    const Bitmap b = format == ImageFormat::Pbm ? read_pbm(path) : read_png(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(b.width, ScreenWidth);
+    ASSERT_EQ(b.height, ScreenHeight);
+    EXPECT_EQ(b.pixels, to_bitmap(fresh_faces().draw(c.hour, c.minute)).pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Snapshot,
+                         ::testing::Values(SnapCase{"Png742", "face.png", 7, 42, 0},
+                                           SnapCase{"Pbm1105", "face.pbm", 11, 5, 30},
+                                           SnapCase{"PngMidnight", "midnight.PNG", 0, 0, 0}),
+                         CaseName{});
+
+TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
+    std::ostringstream err;
+    LocalTime at;
+    at.hour = 7;
+    EXPECT_EQ(run_snapshot({"/nonexistent-directory/face.png", ImageFormat::Png, at, {}}, stdout, err), 1);
+    const std::string text = err.str();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    EXPECT_NE(text.find("/nonexistent-directory/face.png"), std::string::npos) << text;
+}
+
+TEST(Snapshot, DefaultsToTheTimeNow) {
+    const std::string path = temp_path("now.pbm");
+    std::ostringstream err;
+    ASSERT_EQ(run_snapshot({path, ImageFormat::Pbm, std::nullopt, {}}, stdout, err), 0);
+    const Bitmap b = read_pbm(path);
+    std::filesystem::remove(path);
+    auto surface = std::make_unique<Surface>();
+    std::copy(b.pixels.begin(), b.pixels.end(), surface->pixels.begin());
+    int colonX = 0;
+    EXPECT_FALSE(clx::testing::read_face(*surface, fresh_faces().numerals(), colonX).empty());
 }
 
 }  // namespace

@@ -143,6 +143,35 @@ TEST(KeyMeaning, BrowserNamesGiveTheSameKeys) {
     }
 }
 
+// The page reads keys by this table alone: each name gives, without and with Alt, what the
+// window gives for the same key.
+TEST(KeyMeaning, TheBrowsersTableIsTheWindowsTable) {
+    const std::string table = browser_key_table();
+    for (std::size_t at = 0; at < table.size();) {
+        const std::size_t end = table.find(',', at);
+        ASSERT_NE(end, std::string::npos) << "every row ends in a comma";
+        const std::string row = table.substr(at, end - at);
+        at = end + 1;
+        const std::size_t c1 = row.find(':');
+        const std::size_t c2 = row.find(':', c1 + 1);
+        ASSERT_NE(c2, std::string::npos) << row;
+        const std::string name = row.substr(0, c1);
+        const WindowKey key = window_key_named(name);
+        ASSERT_NE(static_cast<int>(key), static_cast<int>(WindowKey::Other)) << name;
+        const auto code = [](const KeyMeaning& m) {
+            return m.kind == Kind::ToggleFullscreen ? BrowserToggleCode
+                   : m.kind == Kind::Key            ? key_code_of(m.key)
+                                                    : -1;
+        };
+        EXPECT_EQ(std::stoi(row.substr(c1 + 1, c2 - c1 - 1)), code(key_meaning(key, {}))) << row;
+        EXPECT_EQ(std::stoi(row.substr(c2 + 1)), code(key_meaning(key, KeyState{true, false, false}))) << row;
+    }
+    // A few rows as the page sees them.
+    for (const char* row : {"Escape:27:27,", "Enter:13:-2,", "F11:-2:-2,", "F5:319:319,", "ArrowUp:328:328,"})
+        EXPECT_NE(table.find(row), std::string::npos) << row;
+    EXPECT_EQ(table.find("Keypad"), std::string::npos) << "a browser names the keypad's keys by their meaning";
+}
+
 TEST(KeyMeaning, CodesOfThePageRoundTrip) {
     const KeyText keysToCode[] = {KeyText::character(' '), KeyText::character('~'), KeyText::character(keys::Escape),
                                   KeyText::scan(59), KeyText::scan(134), KeyText::scan(0)};

@@ -13,6 +13,7 @@
 #include "platform/end_reasons.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
+#include "platform/posix/read_budget.h"
 #include "platform/posix/signals.h"
 
 namespace clx {
@@ -68,6 +69,8 @@ public:
                 const std::int64_t left = std::max<std::int64_t>(0, *due - posix::monotonic_ns());
                 target = std::min(target, posix::realtime_ns() + left);
             }
+            // A flood rests its input for a moment; the wait ends with the rest to read on.
+            const bool resting = rest_to(target);
             const posix::Woke woke = waiter_.wait_until(target, watched_input());
             if (woke == posix::Woke::Input) inputReady_ = true;
             if (woke == posix::Woke::Signal) {
@@ -75,6 +78,7 @@ public:
                 return;
             }
             if (woke != posix::Woke::Input) {
+                if (resting && posix::realtime_ns() < deadline.instant && woke != posix::Woke::ClockSet) continue;
                 // The deadline, the moment of a pending ESC, or a change of the clock.
                 read_input();
                 return;
@@ -98,7 +102,9 @@ public:
             const std::span<const int> inputs = watched_input();
             // While input is watched the system clock stands in for the monotonic one, over
             // this stretch only; a setting of the clock wakes it and the rest is measured again.
-            const posix::Woke woke = inputs.empty() ? waiter_.pause_for(left)
+            // A flood's rest ends within the hold: the input is read on then.
+            const auto rest = budget_.rest_end(posix::monotonic_ns());
+            const posix::Woke woke = inputs.empty() ? waiter_.pause_for(rest ? std::min(left, *rest - posix::monotonic_ns()) : left)
                                                     : waiter_.wait_until(posix::realtime_ns() + left, inputs);
             if (woke == posix::Woke::Input) inputReady_ = true;
             if (woke == posix::Woke::Signal) settle_signals();
@@ -129,10 +135,21 @@ private:
 
     // The input descriptor while a wait should watch it: not after the end of the input
     // (readable for good, which would turn every wait into a busy loop), nor while the
-    // type-ahead buffer has no room for what the next byte may give.
+    // type-ahead buffer has no room for what the next byte may give, nor while a flood rests.
     std::span<const int> watched_input() const {
-        if (inputEnded_ || room() <= static_cast<std::size_t>(decoder_.keys_held())) return {};
+        if (inputEnded_ || budget_.resting(posix::monotonic_ns())) return {};
+        if (room() <= static_cast<std::size_t>(decoder_.keys_held())) return {};
         return {&fd_, 1};
+    }
+
+    // While a flood's input rests, brings the system-clock instant target forward to the end
+    // of the rest, and says whether it rests.
+    bool rest_to(std::int64_t& target) const {
+        const std::int64_t now = posix::monotonic_ns();
+        const auto end = budget_.rest_end(now);
+        if (!end) return false;
+        target = std::min(target, posix::realtime_ns() + (*end - now));
+        return true;
     }
 
     [[nodiscard]] std::size_t room() const {
@@ -142,12 +159,19 @@ private:
     // Reads what is waiting on the input without blocking, and only as much as the
     // type-ahead buffer can take: input from a pipe is then kept until it is wanted instead
     // of overflowing the buffer. Bytes give at most one key each beyond what the decoder
-    // holds. Then ends a pending ESC whose gap has passed.
+    // holds. At most a budget's share of bytes is read at once (posix/read_budget.h): a flood
+    // that gives no keys is read on after a rest. Then ends a pending ESC whose gap has passed.
     void read_input() {
         if (buffer_ == nullptr) return;
+        std::size_t share = budget_.resting(posix::monotonic_ns()) ? 0 : posix::ReadBudget::BytesPerPump;
         // Only where a wait found the input readable, or a read may have left bytes behind:
         // between waits nothing is asked of it, and what comes then wakes the next wait at once.
         while (!inputEnded_ && inputReady_) {
+            if (share == 0) {
+                // Read to the limit: more may wait, and is read when the rest is over.
+                if (!budget_.resting(posix::monotonic_ns())) budget_.spent(posix::monotonic_ns());
+                break;
+            }
             const std::size_t held = static_cast<std::size_t>(decoder_.keys_held());
             if (room() <= held) break;
             pollfd pfd{fd_, POLLIN, 0};
@@ -157,6 +181,7 @@ private:
             } while (r < 0 && errno == EINTR);
             if (r <= 0) {
                 inputReady_ = false;
+                budget_.drained();
                 break;
             }
             if ((pfd.revents & POLLNVAL) != 0) {
@@ -164,30 +189,35 @@ private:
                 break;
             }
             std::array<std::uint8_t, KeyBuffer::Capacity> bytes{};
-            const ssize_t got = ::read(fd_, bytes.data(), std::min(bytes.size(), room() - held));
+            const ssize_t got = ::read(fd_, bytes.data(), std::min({bytes.size(), room() - held, share}));
             if (got < 0) {
                 if (errno == EINTR) continue;
                 if (errno != EAGAIN && errno != EWOULDBLOCK) end_input();  // a broken input ends like a closed one
                 inputReady_ = false;
+                budget_.drained();
                 break;
             }
             if (got == 0) {
                 end_input();
                 break;
             }
-            const std::int64_t at = posix::monotonic_ns();
+            share -= static_cast<std::size_t>(got);
+            const std::int64_t at = budget_.take_arrival(posix::monotonic_ns());
             for (ssize_t i = 0; i < got; ++i) {
                 for (const KeyText& key : decoder_.feed(bytes[static_cast<std::size_t>(i)], at)) {
                     buffer_->push(key);
                 }
             }
         }
+        // Bytes still waiting behind a flood's rest may continue what is pending: no gap yet.
+        if (budget_.bytes_waiting()) return;
         for (const KeyText& key : decoder_.flush_if_stale(posix::monotonic_ns())) buffer_->push(key);
     }
 
     // No more bytes can follow, so an ESC still held is the ESC key now.
     void end_input() {
         inputEnded_ = true;
+        budget_.drained();
         if (const auto due = decoder_.next_deadline()) {
             for (const KeyText& key : decoder_.flush_if_stale(*due)) buffer_->push(key);
         }
@@ -202,6 +232,7 @@ private:
     bool opened_ = false;
     KeyBuffer* buffer_ = nullptr;
     KeyDecoder decoder_;
+    posix::ReadBudget budget_;
     posix::Waiter waiter_;
 };
 

@@ -43,9 +43,23 @@ extern "C" int on_protocol_error(Display*, XErrorEvent* error) {
     return 0;
 }
 
-// Appends text to buf (of size cap, kept terminated) at *used.
+// Appends text to buf (of size cap, kept terminated) at *used, control characters as \xHH as
+// in every message of the program (platform/values.h; this runs where nothing may allocate).
 void append(char* buf, std::size_t cap, std::size_t* used, const char* text) {
-    while (*text != '\0' && *used + 1 < cap) buf[(*used)++] = *text++;
+    constexpr char Hex[] = "0123456789abcdef";
+    for (; *text != '\0'; ++text) {
+        const auto u = static_cast<unsigned char>(*text);
+        const bool control = u < 0x20 || u == 0x7f;
+        if (*used + (control ? 4 : 1) >= cap) break;
+        if (control) {
+            buf[(*used)++] = '\\';
+            buf[(*used)++] = 'x';
+            buf[(*used)++] = Hex[u >> 4];
+            buf[(*used)++] = Hex[u & 0xf];
+        } else {
+            buf[(*used)++] = *text;
+        }
+    }
     buf[*used] = '\0';
 }
 
@@ -63,7 +77,7 @@ extern "C" int on_connection_lost(Display* display) {
         append(line, sizeof line, &used, " ");
         append(line, sizeof line, &used, name);
     }
-    append(line, sizeof line, &used, "\n");
+    line[used++] = '\n';  // room was kept: append stops one short of the end
     ssize_t ignored = ::write(STDERR_FILENO, line, used);
     (void)ignored;
     // Xlib cannot go on from here; the display is gone with the server, so there is nothing to

@@ -80,24 +80,31 @@ mergeInto(LibraryManager.library, {
     },
 
     // ---- keys ----
-    scanCodes: {
-      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68, F12: 134,
-      Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79,
-      ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83,
-    },
-    characters: { Escape: 27, Enter: 13, Backspace: 8, Tab: 9 },
+    // The window's key table, from the program when the page opens (browser_key_table in
+    // platform/window/keys.h): a key's name -> [its code, its code with Alt].
+    keyTable: {},
+    Toggle: -2,  // the code of the toggle of full screen (F11, Alt+Enter)
     // Keys the browser would otherwise act on (scrolling, focus, history, help).
     keepFromBrowser: {
       Tab: 1, Backspace: 1, F1: 1, Home: 1, End: 1, PageUp: 1, PageDown: 1,
       ArrowUp: 1, ArrowDown: 1, ArrowLeft: 1, ArrowRight: 1, ' ': 1,
     },
 
-    // A key as the program reads it: a character code, or 256 plus a PC scan code; -1 for
-    // a key that means nothing to it.
-    keyCode: function(e) {
+    setKeyTable: function(text) {
+      var table = {};
+      text.split(',').forEach(function(row) {
+        var f = row.split(':');
+        if (f.length === 3) table[f[0]] = [Number(f[1]), Number(f[2])];
+      });
+      ClxPage.keyTable = table;
+    },
+
+    // What a key means: a character code, 256 plus a PC scan code, Toggle for full screen, or
+    // -1 for a key that means nothing to the program.
+    keyMeaning: function(e) {
       var page = ClxPage;
-      if (e.key in page.characters) return page.characters[e.key];
-      if (e.key in page.scanCodes) return 256 + page.scanCodes[e.key];
+      var row = Object.prototype.hasOwnProperty.call(page.keyTable, e.key) ? page.keyTable[e.key] : null;
+      if (row) return e.altKey ? row[1] : row[0];
       // Printable ASCII, as typed (shifted or not); with Ctrl or a system key it is a
       // command of the browser, not a key of the clock, unless Ctrl is half of AltGr.
       var altGraph = e.getModifierState && e.getModifierState('AltGraph');
@@ -108,15 +115,22 @@ mergeInto(LibraryManager.library, {
       return -1;
     },
 
+    // A key as the program reads it: a character code, or 256 plus a PC scan code; -1 for
+    // a key that means nothing to it (the toggles of full screen included).
+    keyCode: function(e) {
+      var code = ClxPage.keyMeaning(e);
+      return code === ClxPage.Toggle ? -1 : code;
+    },
+
     onKeyDown: function(e) {
       var page = ClxPage;
+      var code = page.keyMeaning(e);
       // Full screen on and off: never keys of the program, and not repeated while held.
-      if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
+      if (code === page.Toggle) {
         e.preventDefault();
         if (!e.repeat) page.toggleFullscreen();
         return;
       }
-      var code = page.keyCode(e);
       if (code < 0) return;
       if (e.key in page.keepFromBrowser) e.preventDefault();
       if (page.keys.length < page.KeyQueueLimit) page.keys.push(code);
@@ -175,15 +189,12 @@ mergeInto(LibraryManager.library, {
       page.redraw(null);
     },
 
-    // The largest 4:3 box in the canvas, centred (an odd leftover pixel to the right or the
-    // bottom bar), its sides rounded to the nearest pixel: the window's rule.
+    // The largest 4:3 box in the canvas and the whole factors that enlarge the surface to at
+    // least its size: the window's rules, from the program (clx_page_fit, platform/fit.h).
     fitBox: function(w, h) {
-      var box = { x: 0, y: 0, width: w, height: h };
-      if (w * 3 <= h * 4) box.height = Math.min(h, Math.floor((w * 3 * 2 + 4) / 8));
-      else box.width = Math.min(w, Math.floor((h * 4 * 2 + 3) / 6));
-      box.x = Math.floor((w - box.width) / 2);
-      box.y = Math.floor((h - box.height) / 2);
-      return box;
+      var at = _clx_page_fit(w, h) >> 2;
+      return { x: HEAP32[at], y: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3],
+               fx: HEAP32[at + 4], fy: HEAP32[at + 5] };
     },
 
     // Sharp at any size: the surface is enlarged by whole factors with nearest-neighbour
@@ -196,8 +207,7 @@ mergeInto(LibraryManager.library, {
       if (!page.context || !page.havePicture) return;
       var W = page.Width, H = page.Height;
       var box = page.fitBox(page.canvas.width, page.canvas.height);
-      var fx = Math.max(1, Math.ceil(box.width / W));
-      var fy = Math.max(1, Math.ceil(box.height / H));
+      var fx = box.fx, fy = box.fy;
       var e = page.enlarged;
       if (e.width !== W * fx || e.height !== H * fy) {
         e.width = W * fx;
@@ -328,8 +338,9 @@ mergeInto(LibraryManager.library, {
 
   // 0 when the canvas is ready; otherwise 1 (no canvas in the page) or 2 (no 2D drawing).
   clx_page_open__deps: ['$ClxPage'],
-  clx_page_open: function(r, g, b) {
+  clx_page_open: function(r, g, b, keyTable) {
     var page = ClxPage;
+    page.setKeyTable(UTF8ToString(keyTable));
     var canvas = document.getElementById('screen');
     if (!canvas) return 1;
     var context = canvas.getContext('2d', { alpha: false });

@@ -23,7 +23,9 @@ if(EMSCRIPTEN)
   # The page reads its values as the command line does (platform/values has no file or display).
   add_executable(chronoluminax_web
     ${CLX_WEB_DIR}/web_main.cpp ${CLX_WEB_DIR}/web_platform.cpp ${CLX_WEB_DIR}/page_options.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/platform/values.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/platform/values.cpp
+    # The window's fit of the picture and its key table, shared with the page.
+    ${CMAKE_CURRENT_SOURCE_DIR}/platform/fit.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/window/keys.cpp)
   target_link_libraries(chronoluminax_web PRIVATE clx_core)
   set_target_properties(chronoluminax_web PROPERTIES
     OUTPUT_NAME chronoluminax SUFFIX ".html"

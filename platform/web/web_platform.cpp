@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+
+#include <emscripten.h>
+
+#include "frame/timing.h"
+#include "platform/fit.h"
+#include "platform/window/keys.h"
 
 // The page side, in page_library.js.
 extern "C" {
-int clx_page_open(int red, int green, int blue);
+int clx_page_open(int red, int green, int blue, const char* keyTable);
 void clx_page_close();
 void clx_page_present(const std::uint8_t* pixels, const char* text, int x0, int y0, int x1, int y1);
 int clx_page_next_key();
@@ -23,43 +30,7 @@ namespace clx {
 
 namespace {
 
-constexpr double NanosPerMilli = 1'000'000.0;
-// A key from the page: a character code, or this plus a PC scan code.
-constexpr int ScanKey = 256;
-
-// The smallest rectangle of pixels (corners included) outside which two pictures are the
-// same, looking only within `within` (the part written since `before`); x1 < x0 when they are
-// the same everywhere.
-struct Changed {
-    int x0 = ScreenWidth;
-    int y0 = ScreenHeight;
-    int x1 = -1;
-    int y1 = -1;
-};
-
-Changed changed_pixels(const Surface& before, const Surface& after, const SurfaceRect& within) {
-    Changed c;
-    if (within.empty()) return c;
-    const int x0 = std::max(within.x0, 0);
-    const int x1 = std::min(within.x1, ScreenWidth - 1);
-    const int y0 = std::max(within.y0, 0);
-    const int y1 = std::min(within.y1, ScreenHeight - 1);
-    if (x1 < x0) return c;
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* a = &before.pixels[static_cast<std::size_t>(y * ScreenWidth)];
-        const std::uint8_t* b = &after.pixels[static_cast<std::size_t>(y * ScreenWidth)];
-        if (std::memcmp(a + x0, b + x0, static_cast<std::size_t>(x1 - x0 + 1)) == 0) continue;
-        if (c.y1 < 0) c.y0 = y;
-        c.y1 = y;
-        int left = x0;
-        while (a[left] == b[left]) ++left;
-        int right = x1;
-        while (a[right] == b[right]) --right;
-        c.x0 = std::min(c.x0, left);
-        c.x1 = std::max(c.x1, right);
-    }
-    return c;
-}
+constexpr double MilliNanos = static_cast<double>(NanosPerMilli);
 
 // Brings the text records of the cells of `within` in `shown` up to those of `now`; true when
 // one differed. Text is recorded only where pixels are written, so no other cell can differ.
@@ -80,7 +51,9 @@ bool take_text(Surface& shown, const Surface& now, const SurfaceRect& within) {
 
 void open_page(Phosphor ink) {
     const Rgb rgb = phosphor_rgb(ink);
-    switch (clx_page_open(rgb.r, rgb.g, rgb.b)) {
+    // The page reads the keys by the window's own table.
+    static const std::string keyTable = browser_key_table();
+    switch (clx_page_open(rgb.r, rgb.g, rgb.b, keyTable.c_str())) {
         case 0: return;
         case 1: throw std::runtime_error("page: no canvas with the id \"screen\" to draw on");
         default: throw std::runtime_error("page: the browser gives no 2D canvas to draw on");
@@ -113,19 +86,19 @@ public:
     void present(const Surface& surface) override {
         written_.add(surface.touched);
         if (!open_) return;
-        Changed c;
+        SurfaceRect c;
         if (havePicture_) {
             // Only the part written since the last picture can differ from it.
-            c = changed_pixels(shown_, surface, written_);
+            c = changed_rect(shown_.pixels.data(), surface.pixels.data(), written_);
             const bool textChanged = take_text(shown_, surface, written_);
             written_ = SurfaceRect{};
-            if (c.x1 < 0 && !textChanged) return;
+            if (c.empty() && !textChanged) return;
             for (int y = c.y0; y <= c.y1; ++y) {
                 const std::size_t at = static_cast<std::size_t>(y * ScreenWidth + c.x0);
                 std::memcpy(&shown_.pixels[at], &surface.pixels[at], static_cast<std::size_t>(c.x1 - c.x0 + 1));
             }
         } else {
-            c = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+            c = SurfaceRect::whole();
             shown_.pixels = surface.pixels;
             shown_.text = surface.text;
             written_ = SurfaceRect{};
@@ -137,8 +110,8 @@ public:
     void pump_input() override {
         if (!open_) return;
         for (int code = clx_page_next_key(); code >= 0; code = clx_page_next_key()) {
-            const KeyText key = code >= ScanKey ? KeyText::scan(static_cast<std::uint8_t>(code - ScanKey))
-                                                : KeyText::character(static_cast<char>(code));
+            const KeyText key = key_of_code(code);
+            if (key.empty()) continue;
             buffer_->push(key);
             keyArrived_ = true;
         }
@@ -152,7 +125,7 @@ public:
         t.second = fields_[2];
         t.nanosecond = fields_[3];
         t.hundredths = t.nanosecond / 10'000'000;
-        t.instant = static_cast<std::int64_t>(std::llround(wallMs * NanosPerMilli));
+        t.instant = static_cast<std::int64_t>(std::llround(wallMs * MilliNanos));
         // A page has no clock that counts a suspend and that no setting moves; the wall clock
         // stands in, so a wake-up later than its wait was to end by more than a second (a
         // frozen tab, a machine that slept, a clock set forward) shows the face afresh.
@@ -165,12 +138,12 @@ public:
         keyArrived_ = false;
         pump_input();
         if (wakeOnInput && keyArrived_) return;
-        clx_page_wait(static_cast<double>(deadline.instant) / NanosPerMilli, wakeOnInput ? 1 : 0);
+        clx_page_wait(static_cast<double>(deadline.instant) / MilliNanos, wakeOnInput ? 1 : 0);
         pump_input();
     }
 
     void pause_for(std::int64_t nanoseconds) override {
-        clx_page_pause(static_cast<double>(nanoseconds) / NanosPerMilli);
+        clx_page_pause(static_cast<double>(nanoseconds) / MilliNanos);
     }
 
     void pace_frame() override { clx_page_frame(); }
@@ -196,3 +169,14 @@ void show_on_page(const Surface& surface, Phosphor ink) {
 }
 
 }  // namespace clx
+
+// The page's fit of the picture on a canvas of width x height device pixels, by the window's
+// rules (platform/fit.h): the box x, y, width, height and the whole enlargement factors across
+// and down, in six integers that stay valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* clx_page_fit(int width, int height) {
+    static std::array<int, 6> fit{};
+    const clx::FitBox box = clx::fit_box(width, height);
+    const clx::Prescale f = clx::prescale_factors(box.width, box.height);
+    fit = {box.x, box.y, box.width, box.height, f.x, f.y};
+    return fit.data();
+}

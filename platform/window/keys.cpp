@@ -84,6 +84,24 @@ WindowKey window_key_named(std::string_view name) {
     return WindowKey::Other;
 }
 
+std::string browser_key_table() {
+    const auto code = [](const KeyMeaning& m) {
+        switch (m.kind) {
+            case Kind::Key: return key_code_of(m.key);
+            case Kind::ToggleFullscreen: return BrowserToggleCode;
+            case Kind::Nothing: break;
+        }
+        return -1;
+    };
+    std::string out;
+    for (const KeyRow& row : KeyTable) {
+        if (row.browserName.empty()) continue;
+        out += std::string(row.browserName) + ":" + std::to_string(code(key_meaning(row.key, {}))) + ":" +
+               std::to_string(code(key_meaning(row.key, KeyState{true, false, false}))) + ",";
+    }
+    return out;
+}
+
 int key_code_of(const KeyText& key) {
     if (key.length == 1) return static_cast<unsigned char>(key.chars[0]);
     if (key.length == 2) return ScanKeyCode + static_cast<unsigned char>(key.chars[1]);

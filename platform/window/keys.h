@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "frame/screen.h"
@@ -61,6 +62,13 @@ void text_keys(std::string_view text, Push&& push) {
 // Other for any other name, printable characters included. With Num Lock off a browser names
 // the keypad's keys by their cursor meaning, so they need no keypad entries here.
 WindowKey window_key_named(std::string_view name);
+
+// The browser's names of the keys of the table with what each gives without and with Alt, as
+// the web page takes them when it opens: "name:code:altCode," for each, the codes those of
+// key_code_of, BrowserToggleCode for the toggle of full screen, -1 for nothing. The page then
+// needs no key table of its own.
+inline constexpr int BrowserToggleCode = -2;
+std::string browser_key_table();
 
 // The code of a key as the web page passes it to the program: a character code (0-255), or
 // ScanKeyCode plus a PC scan code; -1 for no key.

@@ -72,7 +72,9 @@ cmp -s stdout.png face.png || { echo "FAIL: --snapshot - differs from the file o
 # ---- usage errors: the fault, the pointer to --help, status 2 ----
 row 2 "chronoluminax: unknown option '--bogus'|$try" -- --bogus
 row 2 "chronoluminax: unknown option '-x'|$try" -- -x
-row 2 "chronoluminax: unknown option '--24'|$try" -- --24
+row 2 "chronoluminax: unknown option '--24-hours'|$try" -- --24-hours
+row 2 "chronoluminax: option '--f' is ambiguous; possibilities: --fullscreen, --format|$try" -- --f
+row 2 "chronoluminax: option --color colours a PNG snapshot; a PBM has one bit a pixel and no colour|$try" -- --snapshot x.pbm --color amber
 row 2 "chronoluminax: unexpected argument 'clock'|$try" -- clock
 row 2 "chronoluminax: unexpected argument '--help'|$try" -- -- --help
 row 2 "chronoluminax: unexpected argument 'x'|$try" -- --window -- x

@@ -3,7 +3,10 @@
 #   1. a headless run and a terminal-less automatic choice map no library of SDL or X11;
 #   2. --window without the module beside the program (a copy of the program elsewhere) says in
 #      one line which file is missing, status 1; the automatic choice then goes on without it;
-#   3. a file in the module's place that is not the module is refused in one line, status 1.
+#   3. a file in the module's place that is not the module is refused in one line, status 1:
+#      text, a shared object of another program, the module cut short at several lengths (its
+#      segments end past the end of the file: mapping it would end the program by SIGBUS), an
+#      empty file and a FIFO.
 # Usage: bash window_module.sh /path/to/chronoluminax
 set -u
 bin=$(realpath "${1:?usage: window_module.sh /path/to/chronoluminax}")
@@ -75,5 +78,26 @@ if command -v cc >/dev/null; then
         fail "a shared object that is not the module: status $status, $(cat "$work/err")"
     }
 fi
+size=$(stat -c %s "$module")
+for cut in 20000 $((size / 2)) $((size - 4096)); do
+  head -c "$cut" "$module" >"$work/alone/lib/chronoluminax/window.so"
+  DISPLAY=:59317 timeout 20 "$work/alone/chronoluminax" --window </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] &&
+    grep -qF "chronoluminax: cannot load the window module $work/alone/lib/chronoluminax/window.so: " "$work/err" ||
+    fail "the module cut at $cut of $size bytes: status $status, $(cat "$work/err")"
+done
+for other in empty fifo; do
+  rm -f "$work/alone/lib/chronoluminax/window.so"
+  case $other in
+    empty) : >"$work/alone/lib/chronoluminax/window.so" ;;
+    fifo) mkfifo "$work/alone/lib/chronoluminax/window.so" ;;
+  esac
+  DISPLAY=:59317 timeout 20 "$work/alone/chronoluminax" --window </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] &&
+    grep -qF "chronoluminax: cannot load the window module $work/alone/lib/chronoluminax/window.so: " "$work/err" ||
+    fail "an $other file in the module's place: status $status, $(cat "$work/err")"
+done
 echo "ok: a file that is not the module is refused in one line"
 echo PASS

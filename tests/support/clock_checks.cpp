@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <array>
 
 #include "glyphs/glyphs.h"
 
@@ -12,6 +14,34 @@ namespace {
 
 const std::uint8_t* row_of(const Surface& s, int y, int x) {
     return s.pixels.data() + static_cast<std::ptrdiff_t>(y * ScreenWidth + x);
+}
+
+
+bool blank(const Surface& s, int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            if (s.at(x, y) != 0) return false;
+        }
+    }
+    return true;
+}
+
+// The numeral stamped with its top-left corner at (left, 61), or -1.
+int numeral_at(const Surface& s, const DigitImageSet& numerals, int left) {
+    for (int d = 0; d <= 9; ++d) {
+        const DigitImage image = digit_image(numerals, d);
+        bool same = true;
+        for (int y = 0; y < image.height() && same; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (s.at(left + x, 61 + y) != static_cast<int>(image.pixel(x, y))) {
+                    same = false;
+                    break;
+                }
+            }
+        }
+        if (same) return d;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -98,6 +128,31 @@ bool LateFace::finish(std::int64_t lastFrame) {
     if (since_ < 0) return false;
     longest_ = std::max(longest_, lastFrame - since_);
     return true;
+}
+
+// The face on a surface read back from the stamps of either layout: "3:47", "11:05", or ""
+// when the surface shows no face. colonX is set to the layout's colon.
+std::string read_face(const Surface& s, const DigitImageSet& numerals, int& colonX) {
+    constexpr std::array<int, 4> two{91, 228, 411, 548};
+    std::array<int, 4> d{};
+    bool ok = true;
+    for (std::size_t i = 0; i < 4 && ok; ++i) {
+        d[i] = numeral_at(s, numerals, two[i] - 50);
+        ok = d[i] >= 0;
+    }
+    // A two-digit hour: 10-12 on the 12-hour dial, 10-23 on the 24-hour dial.
+    if (ok && d[0] != 0) {
+        colonX = 319;
+        return std::to_string(10 * d[0] + d[1]) + ":" + std::to_string(d[2]) + std::to_string(d[3]);
+    }
+    constexpr std::array<int, 4> one{22, 159, 342, 479};
+    if (!blank(s, 0, 55, 80, 142)) return "";
+    for (std::size_t i = 1; i < 4; ++i) {
+        d[i] = numeral_at(s, numerals, one[i] - 50);
+        if (d[i] < 0) return "";
+    }
+    colonX = 250;
+    return std::to_string(d[1]) + ":" + std::to_string(d[2]) + std::to_string(d[3]);
 }
 
 }  // namespace clx::testing

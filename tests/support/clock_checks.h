@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "clock/clock.h"
 #include "frame/screen.h"
@@ -29,6 +30,10 @@ inline constexpr int ColonHalfWidth = 10, ColonTop = 77, ColonBottom = 121;
 
 // The digits read_time gives for a local time, on the given dial.
 ClockDigits digits_read(const LocalTime& time, HourDial dial = HourDial::Twelve);
+
+// The face on a surface read back from the stamps of either layout: "3:47", "11:05", or ""
+// when the surface shows no face. colonX is set to the layout's colon.
+std::string read_face(const Surface& s, const DigitImageSet& numerals, int& colonX);
 
 // The face box (rows FaceTop to FaceBottom, every column) of a and b is the same.
 bool same_face_box(const Surface& a, const Surface& b);

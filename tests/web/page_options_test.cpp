@@ -65,7 +65,10 @@ TEST(PageOptions, ColorNamesThePhosphorsOfTheWindow) {
     EXPECT_EQ(phosphor_rgb(page_options(nullopt, "white").ink), (Rgb{0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(phosphor_rgb(page_options(nullopt, "green").ink), (Rgb{0x33, 0xFF, 0x66}));
     EXPECT_EQ(phosphor_rgb(page_options(nullopt, "amber").ink), (Rgb{0xFF, 0xB0, 0x00}));
-    for (const std::string_view bad : {"", "Amber", "red", "amber ", "ffb000"}) {
+    // In any case, as the command line takes it.
+    EXPECT_EQ(page_options(nullopt, "Amber").ink, Phosphor::Amber);
+    EXPECT_EQ(page_options(nullopt, "GREEN").ink, Phosphor::Green);
+    for (const std::string_view bad : {"", "Amberr", "red", "amber ", "ffb000"}) {
         SCOPED_TRACE(std::string(bad));
         const PageOptions o = page_options(nullopt, bad);
         EXPECT_EQ(o.error, "unknown colour '" + std::string(bad) + "' for ?color; use white, green or amber");

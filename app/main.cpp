@@ -1,7 +1,9 @@
 // chronoluminax: reads the command line, picks where the clock is shown and runs it.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/write_signals.h"
+#include "platform/posix/x11_answer.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
 #include "platform/terminal/term_profile.h"
@@ -92,10 +95,52 @@ struct ClosePlatform {
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 #ifdef CLX_HAVE_WINDOW
+// The Wayland client library says on standard error why it cannot connect (no
+// XDG_RUNTIME_DIR, no compositor) whenever the window's libraries look for a compositor,
+// even when the window then opens on X11 or the program says in its own line why it cannot.
+// Its log is given a handler that keeps it quiet, before they load it (they load the same
+// library, and its handler with it).
+extern "C" void quiet_wayland_log(const char*, va_list) {}
+
+void quiet_wayland_library() {
+    void* wayland = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (wayland == nullptr) return;  // not installed: then nothing of it can speak either
+    using Handler = void (*)(const char*, va_list);
+    using SetHandler = void (*)(Handler);
+    if (void* set = ::dlsym(wayland, "wl_log_set_handler_client"); set != nullptr) {
+        reinterpret_cast<SetHandler>(set)(quiet_wayland_log);
+    }
+    // Kept loaded for the life of the process, with its handler.
+}
+
+// An X server named by DISPLAY that takes the connection and never answers (a server that
+// is stopped, a socket that only listens) would hold the window's libraries, and with them
+// every signal of the program, for good. It is asked first, beside the signal pipe.
+struct DisplayCheck {
+    std::string refusal;  // one line: the display does not answer
+    bool ended = false;   // an ending signal came meanwhile: the run ends as asked
+};
+
+DisplayCheck check_x11_display() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (x11 == nullptr || *x11 == '\0' || (driver != nullptr && *driver != '\0' && std::string_view(driver) != "x11")) {
+        return {};
+    }
+    posix::install_signal_handlers();
+    const posix::DisplayAnswer answer = posix::ask_x11_display(x11, posix::DisplayAnswerTimeoutNs);
+    if (answer.outcome == posix::DisplayAnswer::Outcome::Ending) return {{}, true};
+    if (answer.outcome != posix::DisplayAnswer::Outcome::Silent) return {};
+    return {"the X server " + escape_controls(x11) + " does not answer (waited " +
+                std::to_string(posix::DisplayAnswerTimeoutNs / 1'000'000'000) + " seconds)",
+            false};
+}
+
 // A desktop display is named (DISPLAY or WAYLAND_DISPLAY), the window module loads and its
 // video system starts. Without a named display the module is not even loaded.
 bool window_wanted_and_available() {
     if (!display_named()) return false;
+    quiet_wayland_library();
     const WindowModuleLoad& window = load_window_module();
     return window.module != nullptr && window.module->display_available();
 }
@@ -115,6 +160,7 @@ int print_out(std::string_view text) {
 struct Chosen {
     std::unique_ptr<Platform> platform;
     std::string error;  // why no platform could be chosen
+    bool ended = false;  // an ending signal came while it was chosen: nothing more to do
 };
 
 Chosen choose_platform(const Options& options) {
@@ -129,6 +175,13 @@ Chosen choose_platform(const Options& options) {
         foreignWindow = *id;
         backend = Backend::Window;
     }
+#ifdef CLX_HAVE_WINDOW
+    if (backend == Backend::Auto || backend == Backend::Window) {
+        DisplayCheck display = check_x11_display();
+        if (display.ended) return {nullptr, {}, true};
+        if (!display.refusal.empty()) return {nullptr, display.refusal};
+    }
+#endif
     if (backend == Backend::Auto) {
 #ifdef CLX_HAVE_WINDOW
         if (window_wanted_and_available()) backend = Backend::Window;
@@ -148,6 +201,7 @@ Chosen choose_platform(const Options& options) {
     switch (backend) {
         case Backend::Window: {
 #ifdef CLX_HAVE_WINDOW
+            quiet_wayland_library();
             const WindowModuleLoad& window = load_window_module();
             if (window.module == nullptr) return {nullptr, window.error};
             WindowOptions w;
@@ -201,6 +255,7 @@ Chosen choose_platform(const Options& options) {
 // A crash restores the terminal and ends by its own signal.
 int run(const Options& options) {
     Chosen chosen = choose_platform(options);
+    if (chosen.ended) return 0;
     if (!chosen.platform) {
         std::cerr << "chronoluminax: " << one_line(chosen.error) << '\n';
         return StatusFailure;

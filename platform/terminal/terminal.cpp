@@ -22,6 +22,7 @@
 #include "frame/timing.h"
 #include "platform/end_reasons.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/output.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
 
@@ -68,6 +69,8 @@ std::string_view leave_display(bool alternate) { return alternate ? LeaveAlterna
 // screen, the prompt) or for the minute (a solid colon) would otherwise never notice.
 constexpr std::int64_t AwayLookNs = 200'000'000;
 // Bytes read from the terminal in one pump at most, so that a flood cannot hold the clock.
+// How long a write may wait for the terminal once the run is ending.
+constexpr std::int64_t EndingWriteNs = 200'000'000;
 constexpr std::size_t ReadChunk = 256;
 constexpr int ReadsPerPump = 64;
 
@@ -114,7 +117,10 @@ class TerminalPlatform final : public Platform {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
         : options_(options), renderer_(options.blocks, options.colour, options.colours) {}
-    ~TerminalPlatform() override { close(); }
+    ~TerminalPlatform() override {
+        close();
+        if (out_ >= 0) ::close(out_);
+    }
     TerminalPlatform(const TerminalPlatform&) = delete;
     TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
@@ -153,6 +159,15 @@ private:
     // lone-ESC gap while the key decoder holds an ESC, and to the next look at the terminal
     // while it is the shell's.
     [[nodiscard]] std::int64_t wake_instant(std::int64_t deadlineNs) const;
+    [[nodiscard]] int output_fd() const { return out_ >= 0 ? out_ : options_.outputFd; }
+    // The run ends on signal sig: what is still written is no longer waited for long.
+    [[noreturn]] void end_on_signal(int sig) {
+        ending_ = true;
+        throw EndRequest{end_reasons::of_signal(sig)};
+    }
+    // Leaves the clock's screen and puts the line settings back, as the end of a run and a
+    // stop do, without waiting long for a terminal that is not read.
+    void leave_terminal();
     // Waits for the stretch, reading input as it arrives; keys do not end it.
     void wait_monotonic(posix::Stretch stretch);
     // The input descriptors a wait watches: none while the terminal is away (a read from the
@@ -162,6 +177,11 @@ private:
     }
 
     TerminalOptions options_;
+    // Where frames are written: the terminal opened again as a description of the program's
+    // own that does not block (posix/output.h), so that a terminal nobody reads holds off no
+    // ending signal; the output descriptor itself where it cannot be opened again.
+    int out_ = -1;
+    bool ending_ = false;  // an ending signal came: the run is on its way out
     TermRenderer renderer_;
     KeyDecoder decoder_;
     posix::Waiter waiter_;
@@ -196,11 +216,12 @@ void TerminalPlatform::open(KeyBuffer& typeAhead) {
         throw std::runtime_error("standard input/output is not a terminal");
     }
     try {
+        if (out_ < 0) out_ = posix::reopen_for_writing(options_.outputFd);
         if (::tcgetattr(options_.inputFd, &saved_) != 0) {
             throw std::runtime_error(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
         }
         rawTerminal.inputFd = options_.inputFd;
-        rawTerminal.outputFd = options_.outputFd;
+        rawTerminal.outputFd = output_fd();
         rawTerminal.alternate = options_.alternateScreen ? 1 : 0;
         rawTerminal.saved = saved_;
         register_last_resort();
@@ -242,7 +263,11 @@ void TerminalPlatform::close() {
         // The run is ending: from here on a signal from outside changes nothing.
         posix::mark_ending();
         displaySet_ = false;
-        if (!closed_ && !away_) write_all_ignoring_errors(options_.outputFd, leave_display(options_.alternateScreen));
+        if (!closed_ && !away_) {
+            leave_terminal();
+            rawSet_ = false;
+            rawTerminal.active = 0;
+        }
     }
     if (rawSet_) {
         rawSet_ = false;
@@ -261,26 +286,44 @@ void TerminalPlatform::terminal_closed() {
 
 void TerminalPlatform::write_frame(std::string_view bytes) {
     if (closed_) return;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(options_.outputFd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A terminal set non-blocking by someone else: wait until it takes more.
-            pollfd p{options_.outputFd, POLLOUT, 0};
-            const int r = ::poll(&p, 1, 1000);
-            if (const int sig = posix::pending_termination(); sig != 0) throw EndRequest{end_reasons::of_signal(sig)};
-            if (r < 0 && errno != EINTR) terminal_closed();
-            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) terminal_closed();
-            continue;
-        }
-        if (n < 0 && (errno == EIO || errno == EPIPE || errno == ENXIO || errno == EBADF)) terminal_closed();
-        throw std::runtime_error(std::string("cannot write to the terminal: ") +
-                                 (n < 0 ? std::strerror(errno) : "no progress"));
+    // A terminal that takes nothing more is waited for beside the signal pipe; once the run
+    // is ending, only for a moment: the last frames are then dropped, not waited for.
+    const std::optional<std::int64_t> deadline =
+        ending_ ? std::optional<std::int64_t>(posix::monotonic_ns() + EndingWriteNs) : std::nullopt;
+    const posix::Written written = posix::write_waiting(output_fd(), bytes, deadline);
+    switch (written.outcome) {
+        case posix::Written::Outcome::All:
+        case posix::Written::Outcome::OutOfTime: return;
+        case posix::Written::Outcome::Ending: end_on_signal(written.signal);
+        case posix::Written::Outcome::Failed: break;
     }
+    const int error = written.error;
+    if (error == EIO || error == EPIPE || error == ENXIO || error == EBADF) terminal_closed();
+    throw std::runtime_error(std::string("cannot write to the terminal: ") + std::strerror(error));
+}
+
+void TerminalPlatform::leave_terminal() {
+    // A terminal that nobody reads takes no more bytes: the frames queued for it, which nobody
+    // will see, are dropped, so that the sequence that leaves the clock's screen is what it
+    // shows when it is read again.
+    constexpr std::int64_t LeaveWaitNs = 500'000'000;
+    const std::string_view leave = leave_display(options_.alternateScreen);
+    std::string_view rest = leave;
+    const posix::Written first = posix::write_waiting(output_fd(), rest, posix::monotonic_ns() + LeaveWaitNs);
+    // An ending signal met meanwhile is recorded again for the run to see.
+    if (first.outcome == posix::Written::Outcome::Ending) ::raise(first.signal);
+    const bool stalled = first.outcome != posix::Written::Outcome::All && first.outcome != posix::Written::Outcome::Failed;
+    if (stalled) {
+        ::tcflush(output_fd(), TCOFLUSH);
+        rest = leave;
+        (void)posix::write_waiting(output_fd(), rest, posix::monotonic_ns() + LeaveWaitNs);
+        // Its queue cannot drain: the settings are put back now, and what was typed dropped.
+        ::tcflush(options_.inputFd, TCIFLUSH);
+        ::tcsetattr(options_.inputFd, TCSANOW, &saved_);
+        return;
+    }
+    // Keys typed at the clock and never read must not spill into the shell.
+    ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
 }
 
 void TerminalPlatform::take_size() {
@@ -307,7 +350,7 @@ void TerminalPlatform::present(const Surface& surface) {
 bool TerminalPlatform::service_signals() {
     posix::drain_signal_pipe();
     if (const int sig = posix::pending_termination(); sig != 0) {
-        throw EndRequest{end_reasons::of_signal(sig)};
+        end_on_signal(sig);
     }
     if (!rawSet_ || closed_) return false;
     bool takenAgain = false;
@@ -331,9 +374,8 @@ void TerminalPlatform::give_back() {
     if (away_) return;
     away_ = true;
     rawTerminal.active = 0;
-    write_all_ignoring_errors(options_.outputFd, leave_display(options_.alternateScreen));
     // As at the end of the run, keys typed at the clock stay with the clock.
-    ::tcsetattr(options_.inputFd, TCSAFLUSH, &saved_);
+    leave_terminal();
 }
 
 bool TerminalPlatform::suspend() {

@@ -227,7 +227,8 @@ public:
 
     LocalTime now() override { return posix::local_now(); }
 
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
 
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         keyArrived_ = false;
@@ -243,13 +244,16 @@ public:
         }
     }
 
-    void pause_for(std::int64_t nanoseconds) override { pause_until_monotonic(posix::monotonic_ns() + nanoseconds); }
+    void pause_for(std::int64_t nanoseconds) override { pause_until_monotonic(posix::Stretch(nanoseconds)); }
 
     void pause_until(Deadline end) override {
-        pause_until_monotonic(posix::monotonic_ns() + (end.instant - posix::realtime_ns()));
+        pause_until_monotonic(posix::Stretch(end.instant - posix::realtime_ns()));
     }
 
-    void pace_frame() override { pause_until_monotonic(pacer_.next_frame(posix::monotonic_ns())); }
+    void pace_frame() override {
+        const std::int64_t now = posix::monotonic_ns();
+        pause_until_monotonic(posix::Stretch(pacer_.next_frame(now) - now));
+    }
 
     std::string choices() const override {
         if (display_ == nullptr) return {};
@@ -392,10 +396,10 @@ private:
     // A pause (the colon's hold, a frame of the build) sleeps to its end on the monotonic clock;
     // keys typed meanwhile go into the buffer. The system clock stands in over one stretch; a
     // setting of it wakes the sleep and the rest is measured again.
-    void pause_until_monotonic(std::int64_t deadline) {
+    void pause_until_monotonic(posix::Stretch pause) {
         pump_input();
         for (;;) {
-            const std::int64_t left = deadline - posix::monotonic_ns();
+            const std::int64_t left = pause.left();
             if (left <= 0) break;
             sleep_on_connection(posix::realtime_ns() + left, false);
             clockSet_ = false;

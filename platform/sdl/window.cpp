@@ -263,7 +263,8 @@ public:
 
     LocalTime now() override { return posix::local_now(); }
 
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
 
     std::string choices() const override {
         if (window_ == nullptr) return {};
@@ -293,19 +294,14 @@ public:
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         // Without a way to see a setting of the clock, a wait is cut short to look again.
         const bool capped = !waits_on_connection() && (signalEvents_ == nullptr || !signalEvents_->sees_clock_set());
-        const std::int64_t capAt = posix::monotonic_ns() + WaitCap;
-        keyArrived_ = false;
-        clockSet_ = false;
-        continued_ = false;
+        ends_.begin(posix::monotonic_ns(), capped);
         // Events are looked at once before the wait; a sleep handles what wakes it, so a sleep
         // that ran to its end needs no further look, and each deadline costs one sleep.
         pump_input();
         for (;;) {
             // A setting of the clock, or a continue after a stop, ends the wait: the caller
             // reads the time afresh.
-            if ((wakeOnInput && keyArrived_) || clockSet_ || continued_) return;
-            std::int64_t left = deadline.instant - posix::realtime_ns();
-            if (capped) left = std::min(left, capAt - posix::monotonic_ns());
+            const std::int64_t left = ends_.left(deadline.instant, wakeOnInput, posix::realtime_ns(), posix::monotonic_ns());
             if (left <= 0) return;
             if (waits_on_connection()) {
                 sleep_on_connection(deadline.instant);
@@ -317,15 +313,16 @@ public:
     }
 
     void pause_for(std::int64_t nanoseconds) override {
-        pause_until_monotonic(posix::monotonic_ns() + nanoseconds);
+        pause_until_monotonic(posix::Stretch(nanoseconds));
     }
 
     void pause_until(Deadline end) override {
-        pause_until_monotonic(convert_deadline(end.instant, posix::realtime_ns(), posix::monotonic_ns()));
+        pause_until_monotonic(posix::Stretch(end.instant - posix::realtime_ns()));
     }
 
     void pace_frame() override {
-        pause_until_monotonic(pacer_.next_frame(posix::monotonic_ns()));
+        const std::int64_t now = posix::monotonic_ns();
+        pause_until_monotonic(posix::Stretch(pacer_.next_frame(now) - now));
     }
 
 private:
@@ -411,7 +408,7 @@ private:
         const std::array<int, 1> fds = {connection_.fd};
         switch (waiter_.wait_until(target, fds)) {
             case posix::Woke::Input: connectionReadable_ = true; break;
-            case posix::Woke::ClockSet: clockSet_ = true; break;
+            case posix::Woke::ClockSet: ends_.clock_set(); break;
             default: break;
         }
         pump_input();
@@ -692,12 +689,12 @@ private:
 
     void push_key(KeyText key) {
         if (buffer_ != nullptr) buffer_->push(key);
-        keyArrived_ = true;
+        ends_.key_arrived();
     }
 
     void handle(const SDL_Event& e) {
         if (wakeEvent_ != 0 && e.type == wakeEvent_) {
-            if (e.user.code == SignalEvents::ClockSetCode) clockSet_ = true;
+            if (e.user.code == SignalEvents::ClockSetCode) ends_.clock_set();
             return;
         }
         switch (e.type) {
@@ -767,7 +764,10 @@ private:
         if (window_gone()) end(end_reasons::WindowDestroyed);
         if (const int sig = posix::pending_termination(); sig != 0) end(end_reasons::of_signal(sig));
         // Continued after a stop: time went on while the window could not be drawn.
-        if (posix::take_continue()) timeJumped_ = continued_ = true;
+        if (posix::take_continue()) {
+            timeJumped_ = true;
+            ends_.continued();
+        }
     }
 
     // After a batch of events: a window that was uncovered or resized is drawn again from the
@@ -812,16 +812,16 @@ private:
     // the rule of frame/timing.h (pause_sleep_millis, pause_is_over).
     //
     // On the X connection the timer is exact to the nanosecond, and the pause sleeps to its end.
-    void pause_until_monotonic(std::int64_t deadline) {
+    void pause_until_monotonic(posix::Stretch pause) {
         pump_input();
         for (;;) {
-            const std::int64_t left = deadline - posix::monotonic_ns();
+            const std::int64_t left = pause.left();
             if (waits_on_connection()) {
                 if (left <= 0) return;
                 // The system clock stands in for the monotonic one over this stretch only; a
                 // setting of the clock wakes it and the rest is measured again.
-                sleep_on_connection(convert_deadline(deadline, posix::monotonic_ns(), posix::realtime_ns()));
-                clockSet_ = false;
+                sleep_on_connection(posix::realtime_ns() + left);
+                ends_.take_clock_set();
                 continue;
             }
             if (pause_is_over(left)) return;
@@ -845,10 +845,8 @@ private:
     std::vector<std::uint32_t> argb_;
     std::string rendererName_;
     SurfaceRect written_;  // the part of the surface written since the last picture taken
-    bool keyArrived_ = false;
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
-    bool continued_ = false;   // continued after a stop during the wait in progress
     bool foreign_ = false;         // drawing into another program's window
     FullscreenState fullscreen_;
     PointerStillness pointer_;
@@ -863,7 +861,7 @@ private:
     // Events were handled since the last sleep on the connection (and so, perhaps, replies
     // waited for, which read events into a queue that the connection's readiness does not show).
     bool roundTripsSinceSleep_ = true;
-    bool clockSet_ = false;
+    WaitEnds ends_;  // what has ended, or will end, the wait in progress
     posix::Waiter waiter_;
     // How the picture reaches the display; for the window's own image, its layout at the last
     // full drawing and the scaler laid out for it.

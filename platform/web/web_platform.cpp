@@ -126,6 +126,10 @@ public:
         t.nanosecond = fields_[3];
         t.hundredths = t.nanosecond / 10'000'000;
         t.instant = static_cast<std::int64_t>(std::llround(wallMs * MilliNanos));
+        // A page has no clock that counts a suspend and that no setting moves; the wall clock
+        // stands in, so a wake-up later than its wait was to end by more than a second (a
+        // frozen tab, a machine that slept, a clock set forward) shows the face afresh.
+        t.steady = t.instant;
         return t;
     }
 
@@ -134,7 +138,9 @@ public:
         keyArrived_ = false;
         pump_input();
         if (wakeOnInput && keyArrived_) return;
-        clx_page_wait(static_cast<double>(deadline.instant) / MilliNanos, wakeOnInput ? 1 : 0);
+        // A browser's timers do not see a setting of the clock: no wait lasts longer than the cap.
+        const std::int64_t until = std::min(deadline.instant, saturating_add(now().instant, WaitCap));
+        clx_page_wait(static_cast<double>(until) / MilliNanos, wakeOnInput ? 1 : 0);
         pump_input();
     }
 

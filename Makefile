@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.  `make` builds the release program.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-.PHONY: all release run test bench measure fuzz fuzz-ci images package clean deps-build deps-test deps-web deps-measure web
+.PHONY: all release run test bench measure fuzz fuzz-ci images package clean deps-build deps-test deps-web deps-measure web windows windows-package deps-windows
 
 all: release
 
@@ -15,6 +15,9 @@ deps-web:
 
 deps-measure:
 	@scripts/ensure-deps.sh measure
+
+deps-windows:
+	@scripts/ensure-deps.sh windows
 
 release: deps-build
 	cmake --preset release >/dev/null
@@ -38,6 +41,16 @@ package: release
 # The clock in a web page: build/web/chronoluminax.html, one file to open or serve as it is.
 web: deps-web
 	JOBS=$(JOBS) scripts/build-web.sh
+
+# Windows, cross-built with mingw-w64: build/windows/chronoluminax.exe (static, no DLL beside it)
+# and its screensaver chronoluminax.scr; windows-package adds the zip and the installer.
+windows: deps-windows
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target chronoluminax
+
+windows-package: windows
+	cmake --build --preset windows --target windows_package
+	@ls build/windows/chronoluminax-*-setup.exe build/windows/chronoluminax-*-windows-x64.zip
 
 bench: release
 	./build/release/clx_bench

@@ -5,7 +5,9 @@
 #include "platform/values.h"
 
 #include <fcntl.h>
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 #include <png.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,14 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#endif
+
+#include "app/png_encoder.h"
 
 namespace clx {
 
@@ -46,6 +56,7 @@ void check_bitmap(const Bitmap& bitmap, const std::string& path) {
         fail(CannotWrite, path, "the picture's pixels do not match its size");
 }
 
+#ifndef _WIN32
 // What a file type is called in a message.
 const char* kind_of(mode_t mode) {
     if (S_ISLNK(mode)) return "a symbolic link";
@@ -190,6 +201,88 @@ void write_named(const std::string& path, Put put) {
     put(file.get());
     file.finish();
 }
+#else
+// On Windows: the same promises by the means Windows has. A picture goes under a temporary name
+// beside the file (made new, CREATE_NEW) and is moved onto the name once complete, replacing
+// what was there in one step; a folder or (for a name the program made) a link already under
+// the name is refused.
+class OutputFile {
+public:
+    OutputFile(int, std::string name, const std::string& shownPath, Existing existing)
+        : name_(std::move(name)), path_(shownPath) {
+        const DWORD attributes = GetFileAttributesA(path_.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) fail(CannotWrite, path_, "a directory is in its place");
+            if (existing == Existing::RegularOnly && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                fail(CannotWrite, path_, "a link is in its place");
+        }
+        open_temporary();
+    }
+    ~OutputFile() {
+        if (file_) std::fclose(file_.release());
+        if (!temp_.empty()) DeleteFileA(temp_.c_str());
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    [[nodiscard]] std::FILE* get() const { return file_.get(); }
+
+    void finish() {
+        errno = 0;
+        const bool bad = std::ferror(file_.get()) != 0 || std::fflush(file_.get()) != 0;
+        const int flushError = errno;
+        errno = 0;
+        const int closed = std::fclose(file_.release());
+        if (bad) fail_errno(CannotWrite, path_, flushError != 0 ? flushError : EIO);
+        if (closed != 0) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
+        if (MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
+            fail(CannotWrite, path_, "cannot put the picture under its name (Windows error " +
+                                         std::to_string(GetLastError()) + ")");
+        temp_.clear();
+    }
+
+private:
+    void open_temporary() {
+        const std::size_t slash = path_.find_last_of("/\\");
+        const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+        constexpr std::size_t KeptName = 200;
+        const std::string stem = folder + "." + name_.substr(0, KeptName) + ".tmp-" + std::to_string(_getpid()) + "-";
+        for (int attempt = 0;; ++attempt) {
+            temp_ = stem + std::to_string(attempt);
+            HANDLE h = CreateFileA(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), 0);
+                if (fd >= 0) file_.reset(_fdopen(fd, "wb"));
+                if (file_) return;
+                if (fd >= 0) _close(fd); else CloseHandle(h);
+                DeleteFileA(temp_.c_str());
+                temp_.clear();
+                fail(CannotWrite, path_, "cannot open the picture's file");
+            }
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS && attempt < 100) continue;
+            temp_.clear();
+            fail(CannotWrite, path_, error == ERROR_PATH_NOT_FOUND ? std::strerror(ENOENT)
+                                     : error == ERROR_ACCESS_DENIED ? std::strerror(EACCES)
+                                     : "Windows error " + std::to_string(error));
+        }
+    }
+
+    std::string name_;
+    const std::string& path_;
+    std::string temp_;
+    File file_;
+};
+
+template <typename Put>
+void write_named(const std::string& path, Put put) {
+    const std::size_t slash = path.find_last_of("/\\");
+    OutputFile file(-1, slash == std::string::npos ? path : path.substr(slash + 1), path, Existing::Follow);
+    put(file.get());
+    file.finish();
+}
+
+#endif
 
 // Flushes, so that a full disk is reported instead of a short stream; the stream stays open.
 void flush_written(std::FILE* file, const std::string& name) {
@@ -303,6 +396,20 @@ Bitmap scaled(const Bitmap& bitmap, int sx, int sy) {
 namespace {
 
 // The writers proper, into an open stream; name is what messages call it.
+#ifdef CLX_PNG_WITHOUT_LIBPNG
+// Without libpng: the same bytes, laid out around zlib (app/png_encoder.h).
+void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb ink, Rgb paper) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = encode_indexed_png(bitmap, ink, paper);
+    } catch (const std::exception& e) {
+        fail(CannotWrite, name, e.what());
+    }
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
+}
+#else
 void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb ink, Rgb paper) {
     // A two-entry palette: libpng then writes one bit per pixel, index 0 paper, 1 ink.
     const std::array<std::uint8_t, 6> colourMap{paper.r, paper.g, paper.b, ink.r, ink.g, ink.b};
@@ -328,6 +435,7 @@ void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb
         fail(CannotWrite, name, reason);
     }
 }
+#endif
 
 void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
     // A set pixel (colour 1) is a 1 bit, so the rows are exactly those of a DigitImage.
@@ -345,6 +453,7 @@ void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
         fail_errno(CannotWrite, name, errno != 0 ? errno : EIO);
 }
 
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 // The pixels of a PNG file in the given libpng format, with its size.
 std::vector<std::uint8_t> read_png_as(const std::string& path, png_uint_32 format, int& width, int& height) {
     File file = open_for_reading(path);
@@ -368,8 +477,11 @@ std::vector<std::uint8_t> read_png_as(const std::string& path, png_uint_32 forma
     return pixels;
 }
 
+#endif
+
 }  // namespace
 
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 void write_argb_png(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb) {
     if (width < 1 || height < 1) fail(CannotWrite, path, "the picture is empty");
     if (argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
@@ -406,6 +518,7 @@ std::vector<std::uint32_t> read_argb_png(const std::string& path, int& width, in
                   static_cast<std::uint32_t>(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
     return argb;
 }
+#endif
 
 std::optional<ImageFormat> image_format_of(std::string_view path) {
     if (ends_with_any_case(path, ".png")) return ImageFormat::Png;
@@ -425,12 +538,23 @@ void write_pbm(const std::string& path, const Bitmap& bitmap) {
     write_named(path, [&](std::FILE* f) { put_pbm(f, path, bitmap); });
 }
 
+#ifndef _WIN32
 ImageFolder::ImageFolder(const std::string& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error(std::strerror(errno));
 }
 
 ImageFolder::~ImageFolder() { ::close(fd_); }
+#else
+// Windows has no folder descriptors: the folder is held by its name.
+ImageFolder::ImageFolder(const std::string& path) : path_(path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw std::runtime_error(std::strerror(ENOENT));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw std::runtime_error(std::strerror(ENOTDIR));
+}
+
+ImageFolder::~ImageFolder() = default;
+#endif
 
 std::string ImageFolder::path_of(const std::string& name) const {
     return path_.empty() || path_.back() == '/' ? path_ + name : path_ + "/" + name;
@@ -460,6 +584,7 @@ void write_bitmap(std::FILE* file, const std::string& name, const Bitmap& bitmap
     flush_written(file, name);
 }
 
+#ifndef CLX_PNG_WITHOUT_LIBPNG
 Bitmap read_png(const std::string& path) {
     Bitmap b;
     const std::vector<std::uint8_t> grey = read_png_as(path, PNG_FORMAT_GRAY, b.width, b.height);
@@ -467,6 +592,7 @@ Bitmap read_png(const std::string& path) {
     for (std::size_t i = 0; i < grey.size(); ++i) b.pixels[i] = grey[i] > 127 ? 1 : 0;
     return b;
 }
+#endif
 
 Bitmap read_pbm(const std::string& path) {
     File file = open_for_reading(path);

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +17,6 @@
 #include <system_error>
 
 #include "platform/values.h"
-#include "platform/posix/posix_time.h"
 
 namespace clx {
 
@@ -45,11 +48,27 @@ std::unique_ptr<ImageFolder> prepare_directory(const std::string& directory) {
     // Permissions alone do not tell (root writes anywhere but on a read-only file system):
     // a file is made and removed again.
     const std::string probe = ".chronoluminax-probe-" + std::to_string(::getpid());
+#ifdef _WIN32
+    // No folder descriptor on Windows: the probe goes in by the folder's name.
+    const std::string probePath = folder->path_of(probe);
+    const int fd = ::_open(probePath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, 0600);
+    if (fd < 0) cannot_record(directory, std::strerror(errno));
+    ::_close(fd);
+    ::_unlink(probePath.c_str());
+#else
     const int fd = ::openat(folder->fd(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) cannot_record(directory, std::strerror(errno));
     ::close(fd);
     ::unlinkat(folder->fd(), probe.c_str(), 0);
+#endif
     return folder;
+}
+
+// The steady clock (CLOCK_MONOTONIC on Linux) in nanoseconds, for how long a write took.
+std::int64_t monotonic_now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 class RecordingPlatform : public Platform {
@@ -64,14 +83,14 @@ public:
 
     void present(const Surface& surface) override {
         inner_->present(surface);
-        const std::int64_t start = posix::monotonic_ns();
+        const std::int64_t start = monotonic_now();
         owed_ = 0;
         if (number_ > 0 && surface.pixels == *last_) return;
         *last_ = surface.pixels;
         ++number_;
         write_png_into(*folder_, frame_file_name(number_, inner_->now()), to_bitmap(surface), options_.ink,
                        options_.paper);
-        owed_ = posix::monotonic_ns() - start;
+        owed_ = monotonic_now() - start;
     }
 
     void pump_input() override { inner_->pump_input(); }

@@ -8,7 +8,11 @@
 #include "program/driver.h"
 #include "app/image_file.h"
 #include "platform/values.h"
+#ifdef _WIN32
+#include "platform/win32/win_time.h"
+#else
 #include "platform/posix/posix_time.h"
+#endif
 #include "platform/quiet_platform.h"
 
 namespace clx {
@@ -20,7 +24,12 @@ int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& e
                "(redirect it, or give a file name)\n";
         return 1;
     }
-    QuietPlatform platform(request.at ? *request.at : posix::local_now());
+    #ifdef _WIN32
+    const LocalTime now = win32::local_now();
+#else
+    const LocalTime now = posix::local_now();
+#endif
+    QuietPlatform platform(request.at ? *request.at : now);
     const auto state = std::make_unique<ProgramState>(platform, request.settings);
     Screen& screen = state->screen;
     ClockRecords& records = state->records;

@@ -734,15 +734,17 @@ def run_snapshot(binary, table, work, runs=5):
 # minimal loop that sleeps on an absolute timer to each .000 and .500 and writes the bytes of a
 # colon edge), all processes running at once, idle and then under load (stress-ng).
 
-FLOOR_SIZES = ((40, 12), (100, 40), (300, 100))
+FLOOR_SIZES = ((40, 12), (100, 40), (300, 100), (480, 270))
 WINDOW_SIZES = ((640, 480), (1920, 1080))
-GOAL_CPU_TERMINAL = 1.5     # times the floor, terminal 100 x 40, flashing
+FLOOR_WINDOW_SIZES = ((640, 480), (3840, 2160))   # the clock's window beside clx_floor_x11
+GOAL_CPU_TERMINAL = 1.3     # times the floor, terminal 100 x 40, flashing, idle and under load
 GOAL_CPU_HEADLESS = 1.2     # times the floor, headless, flashing
-GOAL_SYSCALLS = 8.0         # per second, terminal flashing
-GOAL_SIZE_RATIO = 1.1       # terminal 300 x 100 against 100 x 40
+GOAL_CPU_WINDOW = 1.5       # times the X11 floor, window 640 x 480 and 3840 x 2160, flashing
+GOAL_SYSCALLS_PER_EDGE = 2.0  # the write and at most one more, terminal flashing
+GOAL_SIZE_RATIO = 1.05      # terminal 480 x 270 against 40 x 12, processor
 GOAL_RECVMSG = 4.0          # per second on the X socket
 GOAL_LATE_P99_MS = 2.0      # colon off edge, idle
-GOAL_PSS_KB = 1024
+GOAL_USS_RATIO = 4.0        # terminal and headless USS against the floor's
 
 
 def tool_missing(*names):
@@ -972,11 +974,23 @@ def floor_main(args):
             n = f"headless-{mode}"
             run[n] = Pipe([binary, "--headless"], work, n)
             pids[n] = run[n].pid
+        floor_x11 = os.path.join(os.path.dirname(binary), "clx_floor_x11")
+        with_window_floor = with_window and os.access(floor_x11, os.X_OK)
         if with_window:
             for mode in ("flash", "solid"):
                 n = f"window-{mode}"
                 run[n] = XScreen([binary, "--window"], work, n, 880, 660)   # a first window of 640 x 480
                 pids[n] = run[n].pid
+            # The clock's window full screen at 4K, and the X11 floor at both sizes.
+            n = "window-3840x2160-flash"
+            run[n] = XScreen([binary, "--window", "--fullscreen"], work, n, 3840, 2160)
+            pids[n] = run[n].pid
+            if with_window_floor:
+                for w, h in FLOOR_WINDOW_SIZES:
+                    n = f"floor-window-{w}x{h}"
+                    screen = (880, 660) if (w, h) == (640, 480) else (w, h)
+                    run[n] = XScreen([floor_x11, str(w), str(h)], work, n, *screen)
+                    pids[n] = run[n].pid
             for w, h in WINDOW_SIZES:
                 n = f"window-x-{w}x{h}"
                 argv = strace_argv(os.path.join(work, n + ".strace"), "writev,sendmsg,recvmsg,write")
@@ -1091,7 +1105,7 @@ def floor_main(args):
 
         for phase, _ in phases:
             for cols, rows in FLOOR_SIZES:
-                goal = GOAL_CPU_TERMINAL if (cols, rows) == (100, 40) and phase == "idle" else None
+                goal = GOAL_CPU_TERMINAL if (cols, rows) == (100, 40) else None
                 cpu_row(f"terminal {cols}x{rows}, flashing", f"term-{cols}x{rows}-flash",
                         f"floor-{cols}x{rows}-flash", goal, phase)
             cpu_row("headless, flashing", "headless-flash", "floor-headless-flash",
@@ -1101,10 +1115,24 @@ def floor_main(args):
                         None, phase)
             cpu_row("headless, solid", "headless-solid", "floor-headless-solid", None, phase)
             if with_window:
-                for mode in ("flash", "solid"):
-                    r = results[phase][f"window-{mode}"]["cpu"]
-                    add(f"processor, window 640x480, {'flashing' if mode == 'flash' else 'solid'}, {phase}",
-                        f"{r:.4f} %", "", "", "", None)
+                for w, h in FLOOR_WINDOW_SIZES:
+                    c = "window-flash" if (w, h) == (640, 480) else f"window-{w}x{h}-flash"
+                    if with_window_floor:
+                        cpu_row(f"window {w}x{h}, flashing (floor: clx_floor_x11)", c, f"floor-window-{w}x{h}",
+                                GOAL_CPU_WINDOW if phase == "idle" else None, phase)
+                    else:
+                        add(f"processor, window {w}x{h}, flashing, {phase}", f"{results[phase][c]['cpu']:.4f} %",
+                            "", "", "", None)
+                r = results[phase]["window-solid"]["cpu"]
+                add(f"processor, window 640x480, solid, {phase}", f"{r:.4f} %", "", "", "", None)
+        if with_window_floor:
+            for phase, _ in phases:
+                res = results[phase]
+                big = res["window-3840x2160-flash"]["cpu"] / max(res["window-flash"]["cpu"], 1e-9)
+                fbig = res["floor-window-3840x2160"]["cpu"] / max(res["floor-window-640x480"]["cpu"], 1e-9)
+                add(f"window 3840x2160 against 640x480, processor, {phase}", f"{big:.2f} x", f"{fbig:.2f} x",
+                    f"{big / fbig:.2f} x" if fbig else "", "no more growth than the floor's" if phase == "idle" else "",
+                    big <= fbig * 1.05 if phase == "idle" else None)
         idle = results["idle"]
         for phase, _ in phases:
             res = results[phase]
@@ -1120,18 +1148,23 @@ def floor_main(args):
             add(f"wake-ups, terminal 100x40, flashing, {phase}", f"{wc:.2f} /s", f"{wf:.2f} /s",
                 f"{wc / wf:.2f} x" if wf else "", "", None)
         sc, sf = idle["term-calls"].get("syscalls", float("nan")), idle["floor-calls"].get("syscalls", float("nan"))
-        add("system calls, terminal 100x40, flashing (strace -f -c)", f"{sc:.2f} /s", f"{sf:.2f} /s",
-            f"{sc / sf:.2f} x" if sf else "", f"<= {GOAL_SYSCALLS:g} /s", sc <= GOAL_SYSCALLS)
+        # Two edges a second: the calls per edge, the write included.
+        add("system calls per colon edge, terminal 100x40, flashing (strace -f -c)", f"{sc / 2:.2f}", f"{sf / 2:.2f}",
+            f"{sc / sf:.2f} x" if sf else "", f"<= {GOAL_SYSCALLS_PER_EDGE:g} (the write + one)",
+            sc / 2 <= GOAL_SYSCALLS_PER_EDGE + 0.05)
         for phase, _ in phases:
             res = results[phase]
-            big = res["term-300x100-flash"]["cpu"] / max(res["term-100x40-flash"]["cpu"], 1e-9)
-            fbig = res["floor-300x100-flash"]["cpu"] / max(res["floor-100x40-flash"]["cpu"], 1e-9)
-            add(f"terminal 300x100 against 100x40, processor, {phase}", f"{big:.2f} x", f"{fbig:.2f} x",
-                f"{big / fbig:.2f} x" if fbig else "", f"<= {GOAL_SIZE_RATIO:g} x" if phase == "idle" else "",
-                big <= GOAL_SIZE_RATIO if phase == "idle" else None)
+            for (bc, br), (sc_, sr) in (((480, 270), (40, 12)), ((300, 100), (100, 40))):
+                big = res[f"term-{bc}x{br}-flash"]["cpu"] / max(res[f"term-{sc_}x{sr}-flash"]["cpu"], 1e-9)
+                fbig = res[f"floor-{bc}x{br}-flash"]["cpu"] / max(res[f"floor-{sc_}x{sr}-flash"]["cpu"], 1e-9)
+                goal = (bc, br) == (480, 270) and phase == "idle"
+                add(f"terminal {bc}x{br} against {sc_}x{sr}, processor, {phase}", f"{big:.2f} x", f"{fbig:.2f} x",
+                    f"{big / fbig:.2f} x" if fbig else "", f"<= {GOAL_SIZE_RATIO:g} x" if goal else "",
+                    big <= GOAL_SIZE_RATIO if goal else None)
         bytes_row = lambda size: len(edges[size][0]) + len(edges[size][1])
-        add("terminal bytes per second (one edge on, one off), 300x100 against 100x40",
-            f"{bytes_row((300, 100))} B / {bytes_row((100, 40))} B", "the same bytes", "", "", None)
+        add("terminal bytes per second (one edge on, one off), 480x270 / 300x100 / 100x40 / 40x12",
+            " / ".join(f"{bytes_row(s_)} B" for s_ in ((480, 270), (300, 100), (100, 40), (40, 12))),
+            "the same bytes", "", "", None)
 
         if with_window:
             on_x = lambda name, fd: name in ("writev", "sendmsg", "write")
@@ -1243,7 +1276,8 @@ def floor_main(args):
             add(f"memory, {what}, alone",
                 f"PSS {mc['Pss']} kB, USS {mc['Uss']} kB, RSS {mc['Rss']} kB, {mc['libs']} libraries",
                 f"PSS {mf['Pss']} kB, USS {mf['Uss']} kB, RSS {mf['Rss']} kB, {mf['libs']} libraries",
-                f"{mc['Pss'] / mf['Pss']:.2f} x", f"PSS <= {GOAL_PSS_KB} kB", mc["Pss"] <= GOAL_PSS_KB)
+                f"USS {mc['Uss'] / mf['Uss']:.2f} x", f"USS <= {GOAL_USS_RATIO:g} x",
+                mc["Uss"] <= GOAL_USS_RATIO * mf["Uss"])
         if with_window and "Pss" in mem["window"]:
             mw = mem["window"]
             add("memory, window 640x480, alone",

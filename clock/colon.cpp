@@ -2,6 +2,8 @@
 // that command it on the running clock.
 #include "clock/clock.h"
 
+#include <cstring>
+
 #include "frame/draw.h"
 #include "frame/waits.h"
 
@@ -16,12 +18,75 @@ constexpr std::int64_t PassesPerKeyStep = 240'000;
 // Both outlines first, then both fills. In colour 1 the fills start on their own border
 // colour when the colon is already there, so a second drawing changes nothing; in colour 0
 // the outlines fence the fills, which clear the insides back to the background.
-void paint_colon(Screen& screen, int colonX, int colour) {
+void strokes(Screen& screen, int colonX, int colour) {
     const double x = colonX;
     draw_ellipse(screen, x, UpperDotY, DotRadius, colour);
     draw_ellipse(screen, x, LowerDotY, DotRadius, colour);
     flood_fill(screen, x, UpperDotY, colour, colour);
     flood_fill(screen, x, LowerDotY, colour, colour);
+}
+
+// The pixels the strokes read and write: each outline is drawn before its fill and closes it,
+// so neither fill reaches past its outline's box, here with a pixel to spare around both.
+SurfaceRect colon_region(int colonX) {
+    return {colonX - static_cast<int>(DotRadius) - 1, static_cast<int>(UpperDotY) - 5,
+            colonX + static_cast<int>(DotRadius) + 1, static_cast<int>(LowerDotY) + 5};
+}
+
+void copy_region(const Surface& s, const SurfaceRect& r, std::uint8_t* out) {
+    const int width = r.x1 - r.x0 + 1;
+    for (int y = r.y0; y <= r.y1; ++y, out += width)
+        std::memcpy(out, s.pixels.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width));
+}
+
+bool same_region(const Surface& s, const SurfaceRect& r, const std::uint8_t* kept) {
+    const int width = r.x1 - r.x0 + 1;
+    for (int y = r.y0; y <= r.y1; ++y, kept += width) {
+        if (std::memcmp(kept, s.pixels.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width)) != 0) return false;
+    }
+    return true;
+}
+
+// The strokes, or, where the same strokes met the same pixels before, the pixels they left.
+void paint_colon(Screen& screen, int colonX, int colour) {
+    const SurfaceRect region = colon_region(colonX);
+    Surface& s = screen.surface;
+    const bool fits = region.x0 >= 0 && region.x1 < ScreenWidth && region.y0 >= 0 && region.y1 < ScreenHeight &&
+                      region.x1 - region.x0 + 1 <= DrawingMemo::MaxWidth &&
+                      region.y1 - region.y0 + 1 <= DrawingMemo::MaxHeight;
+    if (!fits) return strokes(screen, colonX, colour);
+    DrawingMemo& memo = screen.memo;
+    const int key = colonX * 2 + colour;
+    DrawingMemo::Entry* slot = &memo.entries[0];
+    for (DrawingMemo::Entry& e : memo.entries) {
+        if (e.key == key && e.aspect == screen.defaultAspect && e.region == region && same_region(s, region, e.before.data())) {
+            const int width = region.x1 - region.x0 + 1;
+            const std::uint8_t* from = e.after.data();
+            for (int y = region.y0; y <= region.y1; ++y, from += width)
+                std::memcpy(s.pixels.data() + y * ScreenWidth + region.x0, from, static_cast<std::size_t>(width));
+            s.touched.add(e.wrote);
+            e.lastUse = ++memo.uses;
+            return;
+        }
+        if (e.lastUse < slot->lastUse) slot = &e;
+    }
+    slot->key = -1;
+    copy_region(s, region, slot->before.data());
+    const SurfaceRect earlier = s.touched;
+    s.touched = SurfaceRect{};
+    strokes(screen, colonX, colour);
+    const SurfaceRect wrote = s.touched;
+    s.touched = earlier;
+    s.touched.add(wrote);
+    // Kept only when the strokes stayed inside the region, as they do.
+    if (!wrote.empty() && (wrote.x0 < region.x0 || wrote.x1 > region.x1 || wrote.y0 < region.y0 || wrote.y1 > region.y1))
+        return;
+    copy_region(s, region, slot->after.data());
+    slot->key = key;
+    slot->aspect = screen.defaultAspect;
+    slot->region = region;
+    slot->wrote = wrote;
+    slot->lastUse = ++memo.uses;
 }
 }  // namespace
 

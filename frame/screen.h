@@ -200,6 +200,26 @@ struct TimeText {
     [[nodiscard]] int digit(int position) const { return chars[static_cast<std::size_t>(position - 1)] - '0'; }
 };
 
+// What a drawing repeated on a small region did the last few times: the region's pixels before
+// and after, so that the same drawing on the same pixels is given its pixels again without
+// being worked out (the colon, lit and put out every second, costs a comparison and a copy).
+// Kept with the screen, filled and read by the drawing that owns the key (clock/colon.cpp).
+struct DrawingMemo {
+    static constexpr int MaxWidth = 24;
+    static constexpr int MaxHeight = 48;
+    struct Entry {
+        int key = -1;  // -1: empty
+        float aspect = 0;  // the default aspect the drawing was made with
+        SurfaceRect region;
+        SurfaceRect wrote;  // what the drawing recorded as written
+        std::array<std::uint8_t, MaxWidth * MaxHeight> before{};
+        std::array<std::uint8_t, MaxWidth * MaxHeight> after{};
+        std::uint32_t lastUse = 0;
+    };
+    std::array<Entry, 4> entries{};
+    std::uint32_t uses = 0;
+};
+
 // The screen: the surface, the text cursor, the default colour and aspect, the type-ahead
 // buffer, and the platform that shows them.
 struct Screen {
@@ -211,6 +231,7 @@ struct Screen {
     int defaultColour = 1;
     float defaultAspect = DefaultAspect;
     KeyBuffer typeAhead;
+    DrawingMemo memo;
     bool isOpen = false;
     // When the time was last read (read_time, or a wait between polls): the polling loops
     // decide on that reading, so a wait must not pass a second that changed since.

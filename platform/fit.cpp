@@ -335,4 +335,20 @@ FitBox SharpScaler::draw_changed(const std::uint8_t* surface, const SurfaceRect&
     return {box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
 }
 
+FitBox SharpScaler::reach(const SurfaceRect& changed, SurfaceRect& read) const {
+    read = {};
+    if (changed.empty()) return {};
+    const OutputSpan xs = output_span(cols_, changed.x0, changed.x1);
+    const OutputSpan ys = output_span(rows_, changed.y0, changed.y1);
+    if (xs.begin == xs.end || ys.begin == ys.end) return {};
+    const auto lowest = [](const std::vector<AxisSample>& s, OutputSpan span) {
+        return s[static_cast<std::size_t>(span.begin)].first;
+    };
+    const auto highest = [](const std::vector<AxisSample>& s, OutputSpan span) {
+        return s[static_cast<std::size_t>(span.end - 1)].second;
+    };
+    read = SurfaceRect{lowest(cols_, xs), lowest(rows_, ys), highest(cols_, xs), highest(rows_, ys)};
+    return {box_.x + xs.begin, box_.y + ys.begin, xs.end - xs.begin, ys.end - ys.begin};
+}
+
 }  // namespace clx

@@ -170,6 +170,10 @@ public:
     // reaches none.
     FitBox draw_changed(const std::uint8_t* surface, const SurfaceRect& changed, std::uint32_t* output,
                         std::ptrdiff_t pitch) const;
+    // The rectangle of the output that draw_changed would draw for `changed` (empty when none),
+    // and in `read` the surface pixels its samples read: the output pixels drawn depend on
+    // those alone.
+    FitBox reach(const SurfaceRect& changed, SurfaceRect& read) const;
 
 private:
     int outputWidth_ = 0;

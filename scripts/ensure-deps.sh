@@ -4,7 +4,7 @@
 # what is there.  Usage: ensure-deps.sh build|test|web|measure
 set -u
 # dpkg-dev (dpkg-shlibdeps) and file are what `make package` needs to build the .deb.
-want_build=(cmake g++ make pkg-config libpng-dev libsdl2-dev libx11-dev libxss-dev libgtest-dev
+want_build=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libxss-dev libgtest-dev
   libbenchmark-dev dpkg-dev file)
 # mandoc checks the manual page; the X tools, openbox and the validators the desktop tests;
 # python3-pyte (a terminal emulator) reads the terminal's output; lintian checks the packages,
@@ -15,10 +15,16 @@ want_test=(xvfb xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixe
 # The web page: Emscripten builds it, Chromium runs its tests.
 want_web=(cmake make emscripten)
 want_browser=(chromium)
+# Windows: mingw-w64 cross-builds the program (zlib for its PNG files, GoogleTest's source for its
+# tests), NSIS and zip make the packages, Wine runs them in the tests (with bc for the figures).
+want_windows=(cmake make g++ g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest nsis zip)
+want_wine=(wine wine64 unzip bc)
 # bench/measure.py --floor: the terminals, the X server, the tracer and the load.
 want_measure=(tmux xvfb xdotool strace stress-ng)
 case "${1:-build}" in
-  test) want=("${want_build[@]}" "${want_test[@]}" "${want_web[@]}" "${want_browser[@]}") ;;
+  test) want=("${want_build[@]}" "${want_test[@]}" "${want_web[@]}" "${want_browser[@]}" "${want_windows[@]}"
+              "${want_wine[@]}") ;;
+  windows) want=("${want_windows[@]}") ;;
   web) want=("${want_web[@]}") ;;
   measure) want=("${want_build[@]}" "${want_measure[@]}") ;;
   *) want=("${want_build[@]}") ;;

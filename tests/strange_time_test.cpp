@@ -102,7 +102,7 @@ public:
     }
 
     // Flash starts within [from, to).
-    [[nodiscard]] long flashes_between(std::int64_t from, std::int64_t to) const {
+    [[nodiscard]] std::ptrdiff_t flashes_between(std::int64_t from, std::int64_t to) const {
         return std::count_if(flashes.begin(), flashes.end(),
                              [&](std::int64_t t) { return t >= from && t < to; });
     }

@@ -239,6 +239,62 @@ TEST(FullscreenState, DoubleClickTogglesAtEverySecondClick) {
     }
 }
 
+// ---- one wait ----
+
+TEST(WaitEnds, TheDeadlineAKeyASettingOfTheClockOrAContinueEndAWait) {
+    constexpr std::int64_t S = NanosPerSecond;
+    constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
+    enum class Came { None, Key, ClockSet, Continued };
+    struct Case {
+        const char* what;
+        bool capped;
+        bool wakeOnInput;
+        Came came;
+        std::int64_t deadline;     // on the wall clock, which reads 100 s at the start
+        std::int64_t elapsed;      // since the start, on both clocks
+        std::int64_t left;
+    };
+    const Case cases[] = {
+        {"to the deadline", false, true, Came::None, 103 * S, 0, 3 * S},
+        {"later on", false, true, Came::None, 103 * S, 2 * S, S},
+        {"deadline reached", false, true, Came::None, 103 * S, 3 * S, 0},
+        {"deadline passed", false, true, Came::None, 103 * S, 5 * S, 0},
+        {"never, seeing the clock", false, true, Came::None, Never, 0, Never - 100 * S},
+        {"never, capped", true, true, Came::None, Never, 0, WaitCap},
+        {"capped, the cap counts from the start", true, true, Came::None, Never, S / 4, WaitCap - S / 4},
+        {"capped, past the cap", true, true, Came::None, Never, 2 * S, 0},
+        {"capped, a near deadline", true, true, Came::None, 100 * S + S / 2, 0, S / 2},
+        {"a key ends it", false, true, Came::Key, 103 * S, 0, 0},
+        {"a key during a wait that input does not end", false, false, Came::Key, 103 * S, 0, 3 * S},
+        {"a setting of the clock", false, false, Came::ClockSet, 103 * S, 0, 0},
+        {"a continue after a stop", false, false, Came::Continued, 103 * S, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitEnds ends;
+        const std::int64_t mono = 7 * S;
+        ends.begin(mono, c.capped);
+        switch (c.came) {
+            case Came::Key: ends.key_arrived(); break;
+            case Came::ClockSet: ends.clock_set(); break;
+            case Came::Continued: ends.continued(); break;
+            case Came::None: break;
+        }
+        EXPECT_EQ(ends.left(c.deadline, c.wakeOnInput, 100 * S + c.elapsed, mono + c.elapsed), c.left);
+    }
+    // A pause takes note of a setting of the clock and goes on; a new wait starts clear.
+    WaitEnds ends;
+    ends.begin(0, false);
+    ends.clock_set();
+    EXPECT_TRUE(ends.take_clock_set());
+    EXPECT_FALSE(ends.take_clock_set());
+    EXPECT_EQ(ends.left(10 * S, true, 9 * S, 0), S);
+    ends.key_arrived();
+    ends.continued();
+    ends.begin(0, false);
+    EXPECT_EQ(ends.left(10 * S, true, 9 * S, 0), S);
+}
+
 // ---- the still pointer ----
 
 TEST(PointerStillness, HidesOnceAfterTwoStillSecondsAndShowsOnMotion) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,104 @@ TEST(WrittenPart, AWindowTakesTheChangesOfThePartWrittenAndNothingElse) {
         EXPECT_EQ(picture.take(screen.surface.pixels, screen.surface.touched), f.step) << f.name;
         EXPECT_TRUE(picture.shown() == screen.surface.pixels) << f.name << ": the picture kept is not the surface";
         present_screen(screen);
+    }
+}
+
+TEST(WindowReplay, ARectangleDrawnBeforeIsCopiedOnlyWhereItsSamplesReadTheSamePixels) {
+    // The colon's dots are drawn once a size and copied from then on; after every edge the
+    // window's image must be what a whole drawing of the same surface gives, whatever came
+    // beside the dots (within a sample of them), and after a new size.
+    const auto map = [](Rgb c) { return argb_of(c); };
+    struct Image {
+        int width, height;
+        std::vector<std::uint32_t> pixels;
+        OutputImage output() { return {pixels.data(), width, width, height, 1}; }
+    };
+    const struct {
+        const char* name;
+        std::function<void(Screen&)> write;
+    } between[] = {
+        {"nothing", [](Screen&) {}},
+        {"a box just right of the dots", [](Screen& s) { fill_box(s, 331, 77, 333, 121, 1); }},
+        {"the box gone", [](Screen& s) { fill_box(s, 331, 77, 333, 121, 0); }},
+        {"a pixel just above the upper dot", [](Screen& s) { fill_box(s, 319, 75, 319, 75, 1); }},
+    };
+    for (const auto& size : {std::pair{640, 480}, std::pair{3840, 2160}, std::pair{1000, 700}}) {
+        testing::TestScreen t;
+        Screen& screen = t.screen;
+        WindowPicture picture(Rgb{0xFF, 0xB0, 0x00});
+        Image image{size.first, size.second, std::vector<std::uint32_t>(static_cast<std::size_t>(size.first * size.second))};
+        Image whole = image;
+        ASSERT_EQ(picture.take(screen.surface.pixels), RedrawStep::Whole);
+        picture.draw_whole(image.output(), map);
+        present_screen(screen);
+        for (const auto& b : between) {
+            b.write(screen);
+            for (int edge = 0; edge < 5; ++edge) {
+                if (edge > 0) {
+                    if (edge % 2 == 1) draw_colon(screen, 319);
+                    else erase_colon(screen, 319);
+                }
+                const RedrawStep step = picture.take(screen.surface.pixels, screen.surface.touched);
+                present_screen(screen);
+                if (step == RedrawStep::Nothing) continue;
+                ASSERT_EQ(step, RedrawStep::Changed) << b.name;
+                std::array<FitBox, MaxChangedRects> drawn{};
+                picture.draw_changed(image.output(), drawn);
+                WindowPicture fresh(Rgb{0xFF, 0xB0, 0x00});
+                fresh.take(screen.surface.pixels);
+                fresh.draw_whole(whole.output(), map);
+                ASSERT_TRUE(image.pixels == whole.pixels)
+                    << size.first << "x" << size.second << ", " << b.name << ", edge " << edge
+                    << ": the image differs from a whole drawing";
+            }
+        }
+    }
+}
+
+TEST(ColonMemo, TheColonDrawnAgainOnTheSamePixelsGivesWhatItsStrokesGive) {
+    // The colon's strokes as they are: both outlines, then both fills.
+    const auto strokes = [](Screen& s, int x, int colour) {
+        draw_ellipse(s, x, 81, 10, colour);
+        draw_ellipse(s, x, 117, 10, colour);
+        flood_fill(s, x, 81, colour, colour);
+        flood_fill(s, x, 117, colour, colour);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Screen&)> scene;
+    } scenes[] = {
+        {"a blank screen", [](Screen&) {}},
+        {"a box through the upper dot", [](Screen& s) { fill_box(s, 300, 79, 340, 82, 1); }},
+        {"a pixel inside the lower dot", [](Screen& s) { fill_box(s, 322, 117, 322, 117, 1); }},
+        {"a lit band above and below", [](Screen& s) {
+             fill_box(s, 290, 60, 350, 76, 1);
+             fill_box(s, 290, 122, 350, 140, 1);
+         }},
+        {"another aspect", [](Screen& s) { s.defaultAspect = 0.8f; }},
+    };
+    const std::vector<std::pair<int, int>> edges = {{319, 1}, {319, 0}, {319, 1}, {319, 1}, {319, 0},
+                                                    {250, 1}, {250, 0}, {319, 1}, {319, 0}, {250, 1}};
+    testing::TestScreen warm;  // its memo is kept over every scene and edge
+    for (const auto& scene : scenes) {
+        for (int round = 0; round < 2; ++round) {
+            testing::TestScreen cold;
+            clear_screen(warm.screen);
+            warm.screen.defaultAspect = DefaultAspect;
+            scene.scene(warm.screen);
+            scene.scene(cold.screen);
+            for (const auto& [x, colour] : edges) {
+                present_screen(warm.screen);
+                const Surface::Pixels was = warm.screen.surface.pixels;
+                if (colour == 1) draw_colon(warm.screen, x);
+                else erase_colon(warm.screen, x);
+                strokes(cold.screen, x, colour);
+                ASSERT_TRUE(warm.screen.surface.pixels == cold.screen.surface.pixels)
+                    << scene.name << ", round " << round << ", colon at " << x << " in colour " << colour;
+                EXPECT_TRUE(inside(difference(was, warm.screen.surface.pixels), warm.screen.surface.touched))
+                    << scene.name << ": a change outside the part recorded as written";
+            }
+        }
     }
 }
 

@@ -309,19 +309,14 @@ public:
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         // Without a way to see a setting of the clock, a wait is cut short to look again.
         const bool capped = !waits_on_connection() && (signalEvents_ == nullptr || !signalEvents_->sees_clock_set());
-        const std::int64_t capAt = posix::monotonic_ns() + WaitCap;
-        keyArrived_ = false;
-        clockSet_ = false;
-        continued_ = false;
+        ends_.begin(posix::monotonic_ns(), capped);
         // Events are looked at once before the wait; a sleep handles what wakes it, so a sleep
         // that ran to its end needs no further look, and each deadline costs one sleep.
         pump_input();
         for (;;) {
             // A setting of the clock, or a continue after a stop, ends the wait: the caller
             // reads the time afresh.
-            if ((wakeOnInput && keyArrived_) || clockSet_ || continued_) return;
-            std::int64_t left = deadline.instant - posix::realtime_ns();
-            if (capped) left = std::min(left, capAt - posix::monotonic_ns());
+            const std::int64_t left = ends_.left(deadline.instant, wakeOnInput, posix::realtime_ns(), posix::monotonic_ns());
             if (left <= 0) return;
             if (waits_on_connection()) {
                 sleep_on_connection(deadline.instant);
@@ -431,7 +426,7 @@ private:
         const std::array<int, 1> fds = {connection_.fd};
         switch (waiter_.wait_until(target, fds)) {
             case posix::Woke::Input: connectionReadable_ = true; break;
-            case posix::Woke::ClockSet: clockSet_ = true; break;
+            case posix::Woke::ClockSet: ends_.clock_set(); break;
             default: break;
         }
         pump_input();
@@ -712,12 +707,12 @@ private:
 
     void push_key(KeyText key) {
         if (buffer_ != nullptr) buffer_->push(key);
-        keyArrived_ = true;
+        ends_.key_arrived();
     }
 
     void handle(const SDL_Event& e) {
         if (wakeEvent_ != 0 && e.type == wakeEvent_) {
-            if (e.user.code == SignalEvents::ClockSetCode) clockSet_ = true;
+            if (e.user.code == SignalEvents::ClockSetCode) ends_.clock_set();
             return;
         }
         switch (e.type) {
@@ -787,7 +782,10 @@ private:
         if (window_gone()) end(end_reasons::WindowDestroyed);
         if (const int sig = posix::pending_termination(); sig != 0) end(end_reasons::of_signal(sig));
         // Continued after a stop: time went on while the window could not be drawn.
-        if (posix::take_continue()) timeJumped_ = continued_ = true;
+        if (posix::take_continue()) {
+            timeJumped_ = true;
+            ends_.continued();
+        }
     }
 
     // After a batch of events: a window that was uncovered or resized is drawn again from the
@@ -841,7 +839,7 @@ private:
                 // The system clock stands in for the monotonic one over this stretch only; a
                 // setting of the clock wakes it and the rest is measured again.
                 sleep_on_connection(convert_deadline(deadline, posix::monotonic_ns(), posix::realtime_ns()));
-                clockSet_ = false;
+                ends_.take_clock_set();
                 continue;
             }
             if (pause_is_over(left)) return;
@@ -865,10 +863,8 @@ private:
     std::vector<std::uint32_t> argb_;
     std::string rendererName_;
     SurfaceRect written_;  // the part of the surface written since the last picture taken
-    bool keyArrived_ = false;
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
-    bool continued_ = false;   // continued after a stop during the wait in progress
     bool foreign_ = false;         // drawing into another program's window
     FullscreenState fullscreen_;
     PointerStillness pointer_;
@@ -885,7 +881,7 @@ private:
     // Events were handled since the last sleep on the connection (and so, perhaps, replies
     // waited for, which read events into a queue that the connection's readiness does not show).
     bool roundTripsSinceSleep_ = true;
-    bool clockSet_ = false;
+    WaitEnds ends_;  // what has ended, or will end, the wait in progress
     posix::Waiter waiter_;
     // How the picture reaches the display; for the window's own image, its layout at the last
     // full drawing and the scaler laid out for it.

@@ -24,8 +24,6 @@ mergeInto(LibraryManager.library, {
     FramePeriod: 1000 / 60,
     // A hidden page gets no animation frames; the build then goes on at this pace.
     HiddenFramePeriod: 250,
-    // No wait lasts longer: a change of the system clock is seen within a second.
-    WaitCap: 1000,
     // Keys the page holds between two looks of the program; later ones are dropped.
     KeyQueueLimit: 16,
     // Offsets of the wall clock from the monotonic clock beyond this are taken as a set clock.
@@ -440,11 +438,12 @@ mergeInto(LibraryManager.library, {
   },
 
   // Until the wall clock reaches deadline (milliseconds since the epoch), or a key arrives
-  // when wakeOnKey; never longer than WaitCap.
+  // when wakeOnKey. The program caps the deadline (WaitCap, frame/timing.h), so that a change
+  // of the system clock is seen within a second.
   clx_page_wait__deps: ['$ClxPage'],
   clx_page_wait: function(deadline, wakeOnKey) {
     var page = ClxPage;
-    page.sleep(Math.min(deadline - page.wallNow(), page.WaitCap), wakeOnKey !== 0);
+    page.sleep(deadline - page.wallNow(), wakeOnKey !== 0);
   },
 
   // For a fixed real duration; keys do not end it (they wait in the page's queue).

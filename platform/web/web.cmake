@@ -46,7 +46,7 @@ if(EMSCRIPTEN)
   return()
 endif()
 
-if(NOT CLX_TESTS)
+if(NOT CLX_TESTS OR WIN32)  # the Windows build has no page and no native test of it
   return()
 endif()
 

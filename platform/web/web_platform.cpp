@@ -134,7 +134,9 @@ public:
         keyArrived_ = false;
         pump_input();
         if (wakeOnInput && keyArrived_) return;
-        clx_page_wait(static_cast<double>(deadline.instant) / MilliNanos, wakeOnInput ? 1 : 0);
+        // A browser's timers do not see a setting of the clock: no wait lasts longer than the cap.
+        const std::int64_t until = std::min(deadline.instant, saturating_add(now().instant, WaitCap));
+        clx_page_wait(static_cast<double>(until) / MilliNanos, wakeOnInput ? 1 : 0);
         pump_input();
     }
 

@@ -3,6 +3,7 @@
 #include "platform/window/drift.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace clx {
 
@@ -57,11 +58,73 @@ bool WindowPicture::laid_out_for(const OutputImage& image) const {
            image.height == laidOutHeight_ && image.format == paletteFormat_;
 }
 
-int WindowPicture::draw_changed(const OutputImage& image, std::array<FitBox, MaxChangedRects>& drawn) const {
+namespace {
+bool same_pixels(const SurfacePixels& shown, const SurfaceRect& r, const std::vector<std::uint8_t>& kept) {
+    const auto width = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+    const std::uint8_t* k = kept.data();
+    for (int y = r.y0; y <= r.y1; ++y, k += width) {
+        if (std::memcmp(shown.data() + static_cast<std::size_t>(y * ScreenWidth + r.x0), k, width) != 0) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool WindowPicture::copy_scaled(const SurfaceRect& changed, const OutputImage& image, FitBox& box) {
+    for (Scaled& k : scaled_) {
+        if (k.layout != layout_ || !(k.changed == changed) || !same_pixels(shown_, k.read, k.surface)) continue;
+        const auto width = static_cast<std::size_t>(k.box.width);
+        const std::uint32_t* from = k.output.data();
+        for (int y = 0; y < k.box.height; ++y, from += width) {
+            std::memcpy(image.pixels + static_cast<std::ptrdiff_t>(k.box.y + y) * image.pitch + k.box.x, from,
+                        width * sizeof(std::uint32_t));
+        }
+        k.lastUse = ++uses_;
+        box = k.box;
+        return true;
+    }
+    return false;
+}
+
+void WindowPicture::keep_scaled(const SurfaceRect& changed, const OutputImage& image, const FitBox& box) {
+    SurfaceRect read;
+    (void)scaler_.reach(changed, read);
+    const auto outputPixels = static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height);
+    const auto surfacePixels = static_cast<std::size_t>(read.x1 - read.x0 + 1) * static_cast<std::size_t>(read.y1 - read.y0 + 1);
+    if (read.empty() || outputPixels > ScaledOutputPixels || surfacePixels > ScaledSurfacePixels) return;
+    Scaled* k = &scaled_[0];
+    for (Scaled& c : scaled_) {
+        if (c.layout != layout_) {
+            k = &c;
+            break;
+        }
+        if (c.lastUse < k->lastUse) k = &c;
+    }
+    k->layout = layout_;
+    k->changed = changed;
+    k->read = read;
+    k->box = box;
+    k->surface.clear();
+    for (int y = read.y0; y <= read.y1; ++y) {
+        const std::uint8_t* row = shown_.data() + static_cast<std::size_t>(y * ScreenWidth);
+        k->surface.insert(k->surface.end(), row + read.x0, row + read.x1 + 1);
+    }
+    k->output.clear();
+    for (int y = 0; y < box.height; ++y) {
+        const std::uint32_t* row = image.pixels + static_cast<std::ptrdiff_t>(box.y + y) * image.pitch + box.x;
+        k->output.insert(k->output.end(), row, row + box.width);
+    }
+    k->lastUse = ++uses_;
+}
+
+int WindowPicture::draw_changed(const OutputImage& image, std::array<FitBox, MaxChangedRects>& drawn) {
     int count = 0;
     for (int i = 0; i < changed_.count; ++i) {
-        const FitBox box = scaler_.draw_changed(shown_.data(), changed_.rects[static_cast<std::size_t>(i)],
-                                                image.pixels, image.pitch);
+        const SurfaceRect& changed = changed_.rects[static_cast<std::size_t>(i)];
+        FitBox box;
+        if (!copy_scaled(changed, image, box)) {
+            box = scaler_.draw_changed(shown_.data(), changed, image.pixels, image.pitch);
+            if (box.width > 0 && box.height > 0) keep_scaled(changed, image, box);
+        }
         if (box.width > 0 && box.height > 0) drawn[static_cast<std::size_t>(count++)] = box;
     }
     return count;
@@ -69,6 +132,7 @@ int WindowPicture::draw_changed(const OutputImage& image, std::array<FitBox, Max
 
 void WindowPicture::draw_whole_laid_out(const OutputImage& image) {
     dirty_ = false;
+    ++layout_;  // the size, the place or the format may be new: what was kept is stale
     laidOutWidth_ = image.width;
     laidOutHeight_ = image.height;
     scaler_.lay_out(image.width, image.height, box_for(image.width, image.height));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <optional>
 
 #include "frame/screen.h"
@@ -53,7 +54,14 @@ enum class RedrawStep : std::uint8_t {
 
 class WindowPicture {
 public:
-    explicit WindowPicture(Rgb ink = {0xFF, 0xFF, 0xFF}) : ink_(ink) {}
+    explicit WindowPicture(Rgb ink = {0xFF, 0xFF, 0xFF}) : ink_(ink) {
+        // Reserved once, filled as the colon is first drawn at a size: nothing is allocated
+        // while the clock runs.
+        for (Scaled& k : scaled_) {
+            k.surface.reserve(ScaledSurfacePixels);
+            k.output.reserve(ScaledOutputPixels);
+        }
+    }
 
     // The next drawing is whole (the window was uncovered, resized, switched full screen).
     void invalidate() { dirty_ = true; }
@@ -77,8 +85,10 @@ public:
     // be drawn into it; else the backend draws whole instead.
     [[nodiscard]] bool laid_out_for(const OutputImage& image) const;
     // Draws again the output pixels of the last change (take gave Changed) into `image`; gives
-    // the rectangles of the output drawn, which never overlap, and their count (0: none).
-    int draw_changed(const OutputImage& image, std::array<FitBox, MaxChangedRects>& drawn) const;
+    // the rectangles of the output drawn, which never overlap, and their count (0: none). A
+    // part drawn before from the same surface pixels (the colon's dots, lit and put out) is
+    // copied as it was drawn then, until the next whole drawing lays the output out afresh.
+    int draw_changed(const OutputImage& image, std::array<FitBox, MaxChangedRects>& drawn);
     // Draws all of `image`: black bars and the box, laid out for the image's size. mapRgb(Rgb)
     // gives a pixel of the image's format; it is asked for the blend levels again only when
     // the format changed.
@@ -112,6 +122,27 @@ public:
 
 private:
     void draw_whole_laid_out(const OutputImage& image);
+
+    // An output rectangle drawn before, with the surface pixels its samples read then.
+    struct Scaled {
+        std::uint64_t layout = 0;  // 0: empty
+        SurfaceRect changed;
+        SurfaceRect read;
+        FitBox box;
+        std::vector<std::uint8_t> surface;
+        std::vector<std::uint32_t> output;
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr std::size_t ScaledCount = 8;  // the colon's two dots lit and put out, at two places
+    // The largest rectangle kept, in output pixels (a dot at 8K is 40,000), and in surface
+    // pixels read.
+    static constexpr std::size_t ScaledOutputPixels = 64 * 1024;
+    static constexpr std::size_t ScaledSurfacePixels = 8 * 1024;
+    bool copy_scaled(const SurfaceRect& changed, const OutputImage& image, FitBox& box);
+    void keep_scaled(const SurfaceRect& changed, const OutputImage& image, const FitBox& box);
+    std::array<Scaled, ScaledCount> scaled_{};
+    std::uint64_t layout_ = 1;  // a new whole drawing (size, place, format) makes the kept stale
+    std::uint64_t uses_ = 0;
 
     Rgb ink_;
     SurfacePixels shown_{};

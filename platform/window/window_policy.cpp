@@ -42,6 +42,20 @@ bool click_toggles_fullscreen(bool leftButton, int clicks, bool foreignWindow) {
     return !foreignWindow && leftButton && clicks >= 2 && clicks % 2 == 0;
 }
 
+void WaitEnds::begin(std::int64_t monotonicNow, bool capped) {
+    keyArrived_ = clockSet_ = continued_ = false;
+    capped_ = capped;
+    capAt_ = saturating_add(monotonicNow, WaitCap);
+}
+
+std::int64_t WaitEnds::left(std::int64_t deadline, bool wakeOnInput, std::int64_t realNow,
+                            std::int64_t monotonicNow) const {
+    if ((wakeOnInput && keyArrived_) || clockSet_ || continued_) return 0;
+    std::int64_t left = deadline > realNow ? saturating_add(deadline, -realNow) : 0;
+    if (capped_) left = std::min(left, capAt_ > monotonicNow ? capAt_ - monotonicNow : 0);
+    return left;
+}
+
 bool PointerStillness::moved(std::int64_t now) {
     const bool show = hideAt_ == 0;
     hideAt_ = saturating_add(now, Stillness);

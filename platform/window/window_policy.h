@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "frame/timing.h"
 #include "platform/fit.h"
@@ -68,6 +69,35 @@ private:
 // the left button (clicks counts the quick clicks in a row, 1 for a single click); never in a
 // window of another program.
 bool click_toggles_fullscreen(bool leftButton, int clicks, bool foreignWindow);
+
+// ---- one wait ----
+
+// What ends one wait of a window (Platform::wait_until): its deadline on the wall clock, the
+// first key where keys may end it, a setting of the clock, a continue after a stop (the caller
+// then reads the time afresh). A backend that cannot see a setting of the clock (`capped`)
+// sleeps at most until WaitCap after the wait began, and then the wait is over: the caller
+// looks at the time again. The backend reports what its sleeps and events bring.
+class WaitEnds {
+public:
+    // A wait begins at `monotonicNow`: nothing has come yet.
+    void begin(std::int64_t monotonicNow, bool capped);
+    void key_arrived() { keyArrived_ = true; }
+    void clock_set() { clockSet_ = true; }
+    void continued() { continued_ = true; }
+    // A pause, which a setting of the clock does not end, takes note of it and goes on.
+    bool take_clock_set() { return std::exchange(clockSet_, false); }
+    // How long the wait may still sleep, in nanoseconds, with the clocks read now; 0 when it is
+    // over.
+    [[nodiscard]] std::int64_t left(std::int64_t deadline, bool wakeOnInput, std::int64_t realNow,
+                                    std::int64_t monotonicNow) const;
+
+private:
+    bool keyArrived_ = false;
+    bool clockSet_ = false;
+    bool continued_ = false;
+    bool capped_ = false;
+    std::int64_t capAt_ = 0;
+};
 
 // ---- the still pointer ----
 

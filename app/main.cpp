@@ -50,6 +50,9 @@ constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS
 struct sigaction previousCrashAction[std::size(CrashSignals)];
 
 extern "C" void on_crash(int sig, siginfo_t* info, void*) {
+    // Once the run is ending, a crash signal from another process changes nothing: the status
+    // stays the one of the first ending.
+    if (posix::run_ending() && posix::sent_by_another_process(info)) return;
     restore_terminal_now();
     for (std::size_t i = 0; i < std::size(CrashSignals); ++i) {
         if (CrashSignals[i] == sig) ::sigaction(sig, &previousCrashAction[i], nullptr);
@@ -65,7 +68,9 @@ void install_last_resort() {
     struct sigaction sa {};
     sa.sa_sigaction = on_crash;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    // Not reset on entry: a signal passed over (above) leaves the handler in place; the
+    // handler puts the previous action back itself before it hands the signal on.
+    sa.sa_flags = SA_SIGINFO;
     for (std::size_t i = 0; i < std::size(CrashSignals); ++i) {
         ::sigaction(CrashSignals[i], &sa, &previousCrashAction[i]);
     }
@@ -271,6 +276,10 @@ int run(const Options& options) {
     if (debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG"))) platform = with_debug_line(std::move(platform), std::cerr);
     ClosePlatform guard{platform.get()};
     try {
+        // However the run ends, from here on it is ending.
+        struct MarkEnding {
+            ~MarkEnding() { posix::mark_ending(); }
+        } ending;
         run_program(*platform, options.settings);
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.

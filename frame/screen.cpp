@@ -7,6 +7,7 @@
 #include "frame/fatal.h"
 #include "frame/timing.h"
 #include "frame/screen.h"
+#include "frame/waits.h"
 
 namespace clx {
 
@@ -141,6 +142,7 @@ KeyText read_key(Screen& screen) {
 
 TimeText read_time(Screen& screen) {
     const LocalTime now = screen.platform.now();
+    watch_reading(screen, now);
     screen.lastTimeReadAt = now.instant;
     screen.hasTimeRead = true;
     screen.lastReading = now;

@@ -142,6 +142,9 @@ struct LocalTime {
     int hundredths = 0;    // 0-99
     std::int32_t nanosecond = 0;  // 0-999,999,999 within the second; hundredths = nanosecond / 10^7
     std::int64_t instant = 0;     // the platform clock in nanoseconds when this was read
+    // A clock that nobody sets and that runs on while the program cannot run (a suspend
+    // included), in nanoseconds when this was read; 0 throughout where the platform has none.
+    std::int64_t steady = 0;
 };
 
 // An instant on the platform's clock, in nanoseconds (the clock of LocalTime::instant).
@@ -244,6 +247,16 @@ struct Screen {
     // from that instant on, and its hold is counted from there.
     std::int64_t awaitedChange = 0;
     bool hasAwaitedChange = false;
+    // A freeze seen in the readings themselves. A program that is frozen (a machine
+    // suspended, a virtual machine paused, a cgroup freezer) gets no word of it; what it sees
+    // is a reading later, on the steady clock, than the wait or hold before it was to end, by
+    // more than a second: at least one second went by without a poll. `readingDue` is the
+    // steady instant by which the next reading is expected (the last reading, or the end of
+    // the wait or hold since); `timeMoved` is set until time_jumped tells it. A setting of the
+    // clock moves no steady clock and is not a freeze.
+    LocalTime lastSeen{};
+    std::int64_t readingDue = 0;
+    bool timeMoved = false;
 };
 
 // ---- the screen services ----

@@ -74,7 +74,8 @@ public:
     explicit constexpr FramePacer(int slackFrames = 1) : slack_(slackFrames * FramePeriod) {}
     // The monotonic moment at which the frame presented at `now` is over.
     constexpr std::int64_t next_frame(std::int64_t now) {
-        if (next_ == 0 || now - next_ > slack_) next_ = now;
+        // A clock that reads less than it did (an interposed one) starts it afresh too.
+        if (next_ == 0 || now - next_ > slack_ || next_ - now > FramePeriod) next_ = now;
         next_ += FramePeriod;
         return next_;
     }

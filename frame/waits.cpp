@@ -2,6 +2,7 @@
 // presented before every wait, so whenever time passes the display shows the current surface.
 #include "frame/waits.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "frame/timing.h"
@@ -12,6 +13,9 @@ namespace {
 constexpr std::int64_t HalfSecond = NanosPerSecond / 2;
 // One pass of the colon's hold lasts 1/2,400,000 s, so 240,000 passes are a tenth of a second.
 constexpr std::int64_t PassesPerSecond = 2'400'000;
+// A reading later than the wait before it was to end by more than this shows a freeze: a whole
+// second, its flash and perhaps its minute check, went by while the program could not run.
+constexpr std::int64_t JumpSlack = NanosPerSecond;
 
 bool fraction_valid(const LocalTime& t) { return t.nanosecond >= 0 && t.nanosecond < NanosPerSecond; }
 }  // namespace
@@ -38,6 +42,7 @@ void wait_for_change(Screen& screen) {
     if (!screen.typeAhead.empty()) return;
     present_screen(screen);
     const LocalTime t = screen.platform.now();
+    watch_reading(screen, t);
     // The rounded second may have changed between the loop's last reading of the time and
     // this one; waiting now would see the new second a whole second late. It changed when less
     // time has gone by since the half second than since that reading. This reading then
@@ -58,6 +63,7 @@ void wait_for_change(Screen& screen) {
     const std::int64_t change = next_rounded_change(t);
     screen.awaitedChange = change;
     screen.hasAwaitedChange = true;
+    expect_reading_by(screen, change);
     screen.platform.wait_until(Deadline{change}, true);
 }
 
@@ -65,6 +71,7 @@ void wait_for_key_or(Screen& screen, Deadline until) {
     screen.platform.pump_input();
     if (!screen.typeAhead.empty()) return;
     present_screen(screen);
+    expect_reading_by(screen, until.instant);
     screen.platform.wait_until(until, true);
 }
 
@@ -93,9 +100,11 @@ void hold_passes(Screen& screen, std::int64_t passes) {
     if (lit_at_awaited_change(screen)) {
         const std::int64_t onset = screen.awaitedChange;
         screen.hasAwaitedChange = false;  // one hold for one change
+        expect_reading_by(screen, onset + length);
         screen.platform.pause_until(Deadline{onset + length});
         return;
     }
+    expect_reading_by(screen, screen.lastSeen.instant + length);
     screen.platform.pause_for(length);
 }
 
@@ -104,6 +113,28 @@ void present_build_frame(Screen& screen) {
     screen.platform.pace_frame();
 }
 
-bool time_jumped(Screen& screen) { return screen.platform.take_time_jump(); }
+bool time_jumped(Screen& screen) {
+    const bool told = screen.platform.take_time_jump();
+    const bool seen = screen.timeMoved;
+    screen.timeMoved = false;
+    return told || seen;
+}
+
+void watch_reading(Screen& screen, const LocalTime& reading) {
+    if (screen.hasTimeRead && screen.readingDue < reading.steady - JumpSlack) screen.timeMoved = true;
+    screen.lastSeen = reading;
+    screen.readingDue = reading.steady;
+}
+
+void expect_reading_by(Screen& screen, std::int64_t instant) {
+    // The wait's end on the steady clock: as far from the last reading as on the platform's.
+    constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
+    std::int64_t ahead = 0;
+    if (__builtin_sub_overflow(instant, screen.lastSeen.instant, &ahead)) ahead = Never;
+    if (ahead <= 0) return;
+    std::int64_t due = 0;
+    if (__builtin_add_overflow(screen.lastSeen.steady, ahead, &due)) due = Never;
+    screen.readingDue = std::max(screen.readingDue, due);
+}
 
 }  // namespace clx

@@ -37,8 +37,14 @@ std::int64_t hold_length(std::int64_t passes);
 std::int64_t next_rounded_change(const LocalTime& reading);
 // One frame of the start-up build: present and let the platform pace it.
 void present_build_frame(Screen& screen);
-// True once after the platform reported that the program was stopped and continued: the
-// clock must be drawn afresh for the time of day now.
+// True once after the platform reported that the program was stopped and continued (or the
+// zone changed), or after a reading showed a freeze (see Screen::readingDue): the clock must
+// be drawn afresh for the time of day now.
 bool time_jumped(Screen& screen);
+// Takes a reading of the platform's clock into the watch for a freeze.
+void watch_reading(Screen& screen, const LocalTime& reading);
+// The next reading is expected by the platform-clock instant `instant` at the latest (the end
+// of a wait or a hold that begins now).
+void expect_reading_by(Screen& screen, std::int64_t instant);
 
 }  // namespace clx

@@ -72,9 +72,10 @@ ClockStage sleep_through_quiet_seconds(Screen& screen, ClockRecords& records, st
         screen.awaitedChange = update;
         screen.hasAwaitedChange = true;
         wait_for_key_or(screen, Deadline{update});
-        // A stop and continue: the face may be minutes old, and the cycle starts afresh.
-        if (time_jumped(screen)) return ClockStage::ClockStart;
         const int now = sample_seconds(screen, records.sample);
+        // A stop and continue, or a jump of time seen in the reading: the face may be minutes
+        // old, and the cycle starts afresh.
+        if (time_jumped(screen)) return ClockStage::ClockStart;
         const LocalTime reading = screen.lastReading;
         // A clock set back gives no seconds to count: only the one now read.
         const std::int64_t changes =
@@ -87,7 +88,10 @@ ClockStage sleep_through_quiet_seconds(Screen& screen, ClockRecords& records, st
         }
         if (!screen.typeAhead.empty()) {
             // A key typed during a hold is read when the hold ends.
-            if (reading.instant < holdEnd) screen.platform.pause_until(Deadline{holdEnd});
+            if (reading.instant < holdEnd) {
+                expect_reading_by(screen, holdEnd);
+                screen.platform.pause_until(Deadline{holdEnd});
+            }
             screen.hasAwaitedChange = false;
             return is_even_second(now) ? ClockStage::AwaitOdd : ClockStage::AwaitEven;
         }
@@ -141,10 +145,10 @@ void run_phases(Screen& screen, ClockRecords& records, RunObserver* observer) {
 }  // namespace
 
 void draw_clock_start(Screen& screen, ClockRecords& records) {
-    // The face is drawn afresh for the time now, which answers any stop reported before.
-    (void)time_jumped(screen);
     clear_screen(screen);
     const ClockDigits digits = sample_time(screen, records.sample, records.settings.hourDial);
+    // The face is drawn afresh for the time now, which answers any jump of time seen before.
+    (void)time_jumped(screen);
     records.face.digits = digits;
     records.minuteArmed = minute_watch_at_start(format_rounded_time(screen.lastReading));
     layout_face(digits, records.face, records.xTable);
@@ -172,12 +176,18 @@ void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer) {
         wait_for_change(screen);
         return waiting;
     };
-    // One flash, then the state `next`, or the state the quiet seconds lead to.
+    // One flash, then the state `next`, or the state the quiet seconds lead to. The sleep
+    // makes the polls of the seconds after this one as the cycle would at their starts, so it
+    // takes over only where this flash's hold ends by the next change of the second; a hold
+    // that runs into the next second (a flash lit late in its second) is held as it is, and
+    // the first poll after it (a minute check among them) waits for its end, as keys do.
     const auto flash = [&](ClockStage next) {
         if (quiet()) {
-            draw_colon(screen, records.face.colonX);
-            return sleep_through_quiet_seconds(screen, records,
-                                               flash_onset(screen) + hold_length(records.blinker.holdCount));
+            const std::int64_t holdEnd = flash_onset(screen) + hold_length(records.blinker.holdCount);
+            if (holdEnd <= next_rounded_change(screen.lastReading)) {
+                draw_colon(screen, records.face.colonX);
+                return sleep_through_quiet_seconds(screen, records, holdEnd);
+            }
         }
         flash_colon(screen, records.face.colonX, records.blinker);
         colonLit = records.blinker.solid;

@@ -67,9 +67,10 @@ void run_program(Platform& platform, const RunSettings& settings, RunObserver* o
 // The same run on a state that the caller has allocated, with the settings it holds.
 void run_program(ProgramState& state, RunObserver* observer = nullptr);
 
-// The clock cycle from ClockStart; returns when ESC has been read on the clock. When the
-// platform reports that the program was stopped and continued (time_jumped), the cycle goes
-// back to ClockStart at its next key poll, so the face is right at once.
+// The clock cycle from ClockStart; returns when ESC has been read on the clock. After a jump
+// of time (time_jumped: the platform reports a stop and continue or a change of zone, or a
+// reading shows the clock set or the program frozen), the cycle goes back to ClockStart at
+// its next key poll, so the face is right at once.
 void run_clock(Screen& screen, ClockRecords& records, RunObserver* observer = nullptr);
 
 // The drawing of ClockStart: clear the screen, sample the time (on the dial of the settings)

@@ -9,9 +9,11 @@ want_build=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-d
 # mandoc checks the manual page; the X tools, openbox and the validators the desktop tests;
 # python3-pyte (a terminal emulator) reads the terminal's output; lintian checks the packages,
 # xmllint the screensaver's settings; GNU screen is a terminal without an alternate screen.
-# faketime holds the clock still, so that the names of recorded frames are known before.
+# faketime holds the clock still, so that the names of recorded frames are known before, and
+# steps it under a run (to 1970 and back, near a minute turn); tzdata holds the zones that a
+# test changes to.
 want_test=(xvfb xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixes-dev openbox
-  desktop-file-utils appstream valgrind clang libclang-rt-14-dev mandoc python3-pyte faketime)
+  desktop-file-utils appstream valgrind clang libclang-rt-14-dev mandoc python3-pyte faketime tzdata)
 # The web page: Emscripten builds it, Chromium runs its tests.
 want_web=(cmake make emscripten)
 want_browser=(chromium)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clock/clock.h"
@@ -304,6 +305,120 @@ INSTANTIATE_TEST_SUITE_P(
         // Continued in the half second that already reads the next minute.
         StopCase{"ContinuedJustBeforeAMinute", Sim::time_of_day(6, 10, 40), 2 * S + 200 * MS, 17 * S + 400 * MS},
         StopCase{"ATenthOfASecond", Sim::time_of_day(11, 11, 11), 3 * S + 200 * MS, 100 * MS}),
+    CaseName{});
+
+// ---- the program frozen without a word ----
+//
+// A machine suspended, a virtual machine paused or a cgroup freezer: the program gets no
+// signal, and time goes on while it cannot run. The first reading after the thaw is later on
+// the steady clock than its wait or hold was to end, by more than a second where a whole
+// second went by unseen; the clock then starts afresh, so the face is the current minute's at
+// once, as after a continue.
+
+struct FreezeCase {
+    const char* name;
+    std::int64_t start;   // time of day at elapsed 0
+    const char* keys;     // typed a second after the start (after the key that starts the clock)
+    std::int64_t at;      // elapsed time of the freeze
+    std::int64_t length;  // how long the program stays frozen
+};
+
+class FreezeTest : public ::testing::TestWithParam<FreezeCase> {};
+
+TEST_P(FreezeTest, TheFaceIsTheCurrentMinutesAtOnceAfterTheThaw) {
+    const FreezeCase& c = GetParam();
+    ClockRun run(c.start);
+    run.platform->type_at(S, c.keys);
+    run.platform->freeze_at(c.at, c.length);
+    const std::int64_t thaw = c.at + c.length;
+    const std::int64_t end = thaw + 2 * Minute + 10 * S;
+    run.go(end);
+    const FaceWatch& w = *run.watch;
+
+    EXPECT_TRUE(run.platform->ended_by_request());
+    EXPECT_EQ(w.problems, 0) << w.report.str();
+    // Not one frame behind the time, the first after the thaw included.
+    EXPECT_EQ(w.longestWrong, 0);
+    EXPECT_FALSE(w.wrongAtEnd);
+    // The clock goes on from the thaw: a minute update each minute, and a flashing colon
+    // flashes every second (a solid one sleeps between the updates).
+    EXPECT_GE(std::count_if(w.updates.begin(), w.updates.end(), [&](std::int64_t t) { return t > thaw; }), 2);
+    if (std::string_view(c.keys) != "0") {
+        EXPECT_LE(w.longest_flash_gap(thaw + S, end - S), S + S / 2);
+    }
+    // Nothing told the platform of it.
+    EXPECT_FALSE(run.platform->take_time_jump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Freezes, FreezeTest,
+    ::testing::Values(
+        // Frozen at :50, thawed at :15 of the next minute: the minute watch never sees the even
+        // seconds it slept through.
+        FreezeCase{"FlashingAcrossAMinuteTurn", Sim::time_of_day(3, 47, 40), "", 10 * S + 200 * MS, 25 * S},
+        FreezeCase{"SolidAcrossAMinuteTurn", Sim::time_of_day(3, 47, 40), "0", 10 * S + 200 * MS, 25 * S},
+        FreezeCase{"DuringALongHold", Sim::time_of_day(3, 47, 40), "9", 10 * S + 800 * MS, 25 * S},
+        // A machine suspended overnight, across the layout's change at ten.
+        FreezeCase{"SuspendedOvernight", Sim::time_of_day(21, 59, 30), "0", 5 * S + 300 * MS, 10 * Hour + 3 * Minute},
+        // Thawed in the half second that already reads the next minute.
+        FreezeCase{"ThawedJustBeforeAMinute", Sim::time_of_day(6, 10, 40), "", 2 * S + 200 * MS, 77 * S + 400 * MS},
+        // Short freezes: a few seconds across the turn, a tenth of a second within one.
+        FreezeCase{"FiveSecondsAcrossTheTurn", Sim::time_of_day(8, 8, 50), "", 8 * S, 5 * S},
+        FreezeCase{"ATenthOfASecond", Sim::time_of_day(11, 11, 11), "", 3 * S + 200 * MS, 100 * MS}),
+    CaseName{});
+
+// ---- the clock set back to 1970 and forward again ----
+//
+// A machine without a clock battery boots at 1970; then the network sets the time. Both steps
+// are settings of the clock decades long. After each the clock runs on in the new time: the
+// face follows it by the next minute update, as after any setting, and the colon and the
+// minute updates go on.
+
+struct EpochCase {
+    const char* name;
+    const char* keys;     // typed a second after the start
+    std::int64_t back;    // elapsed time of the step back to 1970
+    std::int64_t toNow;   // elapsed time of the step forward again
+    std::int64_t epoch;   // where the step back lands, on the clock that counts from 1970
+};
+
+class EpochTest : public ::testing::TestWithParam<EpochCase> {};
+
+TEST_P(EpochTest, TheFaceFollowsEachStep) {
+    const EpochCase& c = GetParam();
+    // 2026-12-25 20:41:37 UTC on a clock that counts from 1970-01-01 00:00:00.
+    constexpr std::int64_t Now = 1'798'231'297 * S;
+    ClockRun run(Now);
+    run.platform->type_at(S, c.keys);
+    const std::int64_t stepBack = c.epoch - (Now + c.back);
+    run.platform->jump_clock_at(c.back, stepBack);
+    run.platform->jump_clock_at(c.toNow, -stepBack);
+    const std::int64_t end = c.toNow + 2 * Minute + 10 * S;
+    run.go(end);
+    const FaceWatch& w = *run.watch;
+
+    expect_mended_by_the_next_update(run);
+    // The clock goes on after each step: a minute update each minute, and a flashing colon
+    // flashes every second.
+    const auto updatesWithin = [&](std::int64_t from, std::int64_t to) {
+        return std::count_if(w.updates.begin(), w.updates.end(), [&](std::int64_t t) { return t > from && t < to; });
+    };
+    EXPECT_GE(updatesWithin(c.back, c.toNow), (c.toNow - c.back) / Minute - 1);
+    EXPECT_GE(updatesWithin(c.toNow, end), 2);
+    if (std::string_view(c.keys) != "0") {
+        EXPECT_LE(w.longest_flash_gap(c.back + S, c.toNow), S + S / 2);
+        EXPECT_LE(w.longest_flash_gap(c.toNow + S, end - S), S + S / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EpochTest,
+    ::testing::Values(EpochCase{"Flashing", "", 20 * S + 300 * MS, 3 * Minute + 40 * S + 700 * MS, 3 * S + 250 * MS},
+                      EpochCase{"Solid", "0", 20 * S + 300 * MS, 3 * Minute + 40 * S + 700 * MS, 3 * S + 250 * MS},
+                      EpochCase{"DuringHolds", "9", 20 * S + 850 * MS, 2 * Minute + 5 * S + 900 * MS, 3 * S + 250 * MS},
+                      // The very first instant of 1970, and the last of 1969 (a zone east of UTC).
+                      EpochCase{"ToTheEpoch", "", 20 * S + 300 * MS, 2 * Minute + 30 * S, 0},
+                      EpochCase{"ToJustBeforeTheEpoch", "0", 20 * S + 300 * MS, 2 * Minute + 30 * S, -2 * S - 300 * MS}),
     CaseName{});
 
 // ---- the local time moves while the instant runs on ----

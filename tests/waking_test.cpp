@@ -174,6 +174,53 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietKey{"Key3DuringAHold", at_ms(30'600), '3', 0}),
     CaseName{});
 
+// A solid colon lit late in its second, by a resume from the quit prompt: its hold may run
+// into the next second, and the minute check of that second waits for the hold's end, as keys
+// do and as on a clock that polls every second. The minute update then comes at the first poll
+// after the hold, never during it.
+struct LateHold {
+    const char* name;
+    const char* keys;        // typed at 1.2 s: the hold, then 0
+    std::int64_t resumeAt;   // elapsed; 3:47:59.5 (second 00 of 3:48, rounded) is at 39.5 s
+    std::int64_t updateAt;   // when a polling clock draws 3:48
+};
+
+class SolidColonLateInItsSecond : public ::testing::TestWithParam<LateHold> {};
+
+TEST_P(SolidColonLateInItsSecond, TheMinuteUpdateWaitsForTheHold) {
+    const LateHold& c = GetParam();
+    Watched run(Sim::time_of_day(3, 47, 20));
+    run.platform->type_at(at_ms(1000), KeyText::character(' '));
+    run.platform->type_at(at_ms(1200), c.keys);
+    run.platform->type_at(at_ms(30'000), KeyText::character(Esc));
+    run.platform->type_at(c.resumeAt, KeyText::character('n'));
+    run.platform->end_at(at_ms(50'000));
+    run.run();
+    const auto starts = run.of(RunMoment::ClockStarted);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1]->elapsed, c.resumeAt);
+    const auto updates = run.of(RunMoment::MinuteUpdated);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0]->elapsed, c.updateAt);
+    EXPECT_TRUE(updates[0]->faceIsFresh);
+    // The colon stays lit from the resume on.
+    EXPECT_TRUE(run.colon_edges(c.resumeAt, ColonArea::Background).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, SolidColonLateInItsSecond,
+    ::testing::Values(
+        // Resumed at :59.2 with the hold of key 5: the hold ends at :59.7, in second 00.
+        LateHold{"HoldIntoSecondZero", "50", at_ms(39'200), at_ms(39'700)},
+        // Resumed at :58.9: the hold ends at :59.4, before second 00 begins.
+        LateHold{"HoldEndsBeforeSecondZero", "50", at_ms(38'900), at_ms(39'500)},
+        // The hold of key 1 from :59.3 ends at :59.4.
+        LateHold{"ShortHold", "10", at_ms(39'300), at_ms(39'500)},
+        // Resumed at :57.9 with key 9's hold: second 58 holds to :58.8, in second 59, whose
+        // flash then holds to :59.7, in second 00.
+        LateHold{"TwoLongHoldsInARow", "90", at_ms(37'900), at_ms(39'700)}),
+    CaseName{});
+
 // Other keys wake the sleep and change nothing: the clock sleeps on, the minute update comes
 // as before.
 TEST(SolidColon, AnIgnoredKeyCostsOneWakeUp) {

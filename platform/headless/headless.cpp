@@ -37,6 +37,8 @@ public:
 
     void close() override {
         if (!opened_) return;
+        // The run is ending: from here on a signal from outside changes nothing.
+        posix::mark_ending();
         opened_ = false;
         buffer_ = nullptr;
     }
@@ -84,17 +86,18 @@ public:
         }
     }
 
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
 
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
 
     void pause_for(std::int64_t nanoseconds) override {
         // Signals wake the pause; one that does not end the run must not shorten the hold.
         // Keys typed meanwhile are read as they arrive and wait in the buffer.
-        const std::int64_t end = posix::monotonic_ns() + nanoseconds;
+        posix::Stretch pause(nanoseconds);
         for (;;) {
             read_input();
-            const std::int64_t left = end - posix::monotonic_ns();
+            const std::int64_t left = pause.left();
             if (left <= 0) return;
             const std::span<const int> inputs = watched_input();
             // While input is watched the system clock stands in for the monotonic one, over

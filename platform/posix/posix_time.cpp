@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "frame/timing.h"
 #include "platform/posix/signals.h"
@@ -20,8 +22,8 @@ namespace clx::posix {
 namespace {
 // Without a timer that reports a change of the clock, even a deadline far away is looked at
 // again after WaitCap (frame/timing.h), so that such a change is seen within a second.
-// The system's zone file is looked at again at most this often: a change of zone (rare, by
-// the administrator) then shows at the first minute update after it, at most a minute later.
+// Where the zone file cannot be watched (no inotify), it is looked at again at most this
+// often: a change of zone then shows at the first minute update after it.
 constexpr std::int64_t ZoneCheckInterval = 60 * NanosPerSecond;
 
 std::int64_t read_clock(clockid_t id) {
@@ -44,6 +46,15 @@ timespec to_timespec(std::int64_t ns) {
 
 std::int64_t realtime_ns() { return read_clock(CLOCK_REALTIME); }
 std::int64_t monotonic_ns() { return read_clock(CLOCK_MONOTONIC); }
+
+Stretch::Stretch(std::int64_t length) : last_(monotonic_ns()), end_(last_ + std::max<std::int64_t>(0, length)) {}
+
+std::int64_t Stretch::left() {
+    const std::int64_t now = monotonic_ns();
+    if (now < last_) end_ -= last_ - now;
+    last_ = now;
+    return end_ - now;
+}
 
 namespace {
 // What decides the local zone: the TZ variable, else the system's zone file. glibc's tzset
@@ -93,6 +104,98 @@ ZoneFile current_zone_file() {
     return z;
 }
 
+// The file that holds the zone: the TZ variable's file (a path, or a name under TZDIR or
+// /usr/share/zoneinfo), else the system's /etc/localtime; empty for a TZ that names no file
+// (a rule such as "EST5EDT" where no such file is installed).
+std::string zone_file_path() {
+    const char* tz = std::getenv("TZ");
+    if (tz == nullptr) return "/etc/localtime";
+    if (*tz == ':') ++tz;
+    if (*tz == '\0') return {};
+    if (*tz == '/') return tz;
+    const char* dir = std::getenv("TZDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/" + tz;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+// The zone file watched with inotify, the file itself (through a link) for a change in place
+// and its folder for a file put in its place: a change of zone is then seen at once, and
+// costs nothing while nothing changes. The descriptor is one more in every wait's set.
+struct ZoneWatch {
+    int fd = -1;
+    bool tried = false;
+    bool changed = false;  // a change seen and not yet told (take_zone_change)
+    bool reload = false;   // a change seen and the zone not yet read again
+    std::string path;
+    std::string name;      // the file's name in its folder
+    int folderWatch = -1;
+};
+ZoneWatch zoneWatch;
+
+void start_zone_watch() {
+    ZoneWatch& w = zoneWatch;
+    if (w.fd >= 0) ::close(w.fd);
+    w.fd = -1;
+    w.folderWatch = -1;
+    w.tried = true;
+    w.path = zone_file_path();
+    if (w.path.empty()) return;
+    w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (w.fd < 0) return;
+    const std::size_t slash = w.path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : w.path.substr(0, slash);
+    w.name = w.path.substr(slash + 1);
+    w.folderWatch = ::inotify_add_watch(w.fd, folder.c_str(),
+                                        IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE |
+                                            IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    (void)::inotify_add_watch(w.fd, w.path.c_str(),
+                              IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (w.folderWatch < 0) {
+        ::close(w.fd);
+        w.fd = -1;
+    }
+}
+
+// Reads what the watch has; true when it concerns the zone file. The watches are then made
+// afresh, on the file now under the name.
+bool read_zone_events() {
+    ZoneWatch& w = zoneWatch;
+    alignas(inotify_event) std::array<char, 4096> buf{};
+    bool relevant = false;
+    for (;;) {
+        const ssize_t n = ::read(w.fd, buf.data(), buf.size());
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf.data() + at);
+            // An event of the folder names its file; the file's own and the folder's own
+            // (IN_DELETE_SELF, IN_IGNORED, overflow) concern the zone.
+            if (e->wd != w.folderWatch || e->len == 0 || w.name == e->name) relevant = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    if (relevant) {
+        w.changed = true;
+        w.reload = true;
+        start_zone_watch();
+    }
+    return relevant;
+}
+
+// glibc reads a zone named by TZ only when the name changes, so a new file under the same
+// name is read by naming another zone for a moment; without TZ, a file changed within the
+// second it was read last would not be read either.
+void reload_zone(const ZoneVariable& variable) {
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    if (variable.hasTz && !variable.tzTooLong) {
+        ::setenv("TZ", variable.tz.data(), 1);
+    } else if (!variable.hasTz) {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
 void refresh_zone() {
     // The platform's one record of the zone it last read; the time is read on one thread.
     static ZoneVariable lastVariable;
@@ -100,20 +203,36 @@ void refresh_zone() {
     static std::int64_t fileCheckedAt = 0;
     static bool read = false;
     const ZoneVariable variable = current_zone_variable();
-    bool changed = !read || !(variable == lastVariable) || variable.tzTooLong;
-    const std::int64_t now = monotonic_ns();
-    if (!read || now - fileCheckedAt >= ZoneCheckInterval) {
-        const ZoneFile file = current_zone_file();
-        changed = changed || !(file == lastFile);
-        lastFile = file;
-        fileCheckedAt = now;
+    const bool variableChanged = read && !(variable == lastVariable);
+    if (!zoneWatch.tried || variableChanged) start_zone_watch();
+    bool changed = !read || variableChanged || variable.tzTooLong;
+    if (zoneWatch.fd < 0) {
+        const std::int64_t now = monotonic_ns();
+        if (!read || now - fileCheckedAt >= ZoneCheckInterval) {
+            const ZoneFile file = current_zone_file();
+            changed = changed || !(file == lastFile);
+            lastFile = file;
+            fileCheckedAt = now;
+        }
     }
-    if (!changed) return;
-    ::tzset();
     lastVariable = variable;
     read = true;
+    if (zoneWatch.reload) {
+        zoneWatch.reload = false;
+        reload_zone(variable);
+        return;
+    }
+    if (changed) ::tzset();
 }
 }  // namespace
+
+bool take_zone_change() {
+    const bool c = zoneWatch.changed;
+    zoneWatch.changed = false;
+    return c;
+}
+
+int zone_watch_fd() { return zoneWatch.fd; }
 
 LocalTime local_time_at(std::int64_t ns) {
     const timespec ts = to_timespec(ns);
@@ -136,7 +255,13 @@ LocalTime local_time_at(std::int64_t ns) {
     return t;
 }
 
-LocalTime local_now() { return local_time_at(realtime_ns()); }
+LocalTime local_now() {
+    LocalTime t = local_time_at(realtime_ns());
+    // The clock that runs on through a freeze and a suspend and that no setting moves: a
+    // reading later on it than a wait was to end tells the clock that it was frozen.
+    t.steady = read_clock(CLOCK_BOOTTIME);
+    return t;
+}
 
 Waiter::Waiter()
     : realtimeTimer_(::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)) {}
@@ -177,19 +302,37 @@ Woke Waiter::wait_until(std::int64_t deadlineNs, std::span<const int> inputFds) 
     const std::int64_t target = capped ? now + WaitCap : deadlineNs;
     const int sigIndex = static_cast<int>(n);
     fds[n++] = {signal_pipe_fd(), POLLIN, 0};
+    int zoneIndex = -1;
+    if (zone_watch_fd() >= 0) {
+        zoneIndex = static_cast<int>(n);
+        fds[n++] = {zone_watch_fd(), POLLIN, 0};
+    }
     const nfds_t firstInput = n;
     for (int fd : inputFds) {
         if (n < fds.size()) fds[n++] = {fd, POLLIN, 0};
     }
     // The length to the deadline, counted on the monotonic clock by ppoll itself: while the
     // system clock is not set the two clocks go together, and a setting ends the wait early.
-    const timespec timeout = to_timespec(target - now);
     int r;
-    do {
+    for (;;) {
+        const timespec timeout = to_timespec(std::max<std::int64_t>(0, target - realtime_ns()));
         r = ::ppoll(fds.data(), n, &timeout, nullptr);
-    } while (r < 0 && errno == EINTR);
+        if (r < 0 && errno == EINTR) continue;
+        // A change in the zone file's folder that is not the zone file's wakes the wait for
+        // nothing: it goes on.
+        if (r == 1 && zoneIndex >= 0 && fds[static_cast<std::size_t>(zoneIndex)].revents != 0 &&
+            !read_zone_events()) {
+            fds[static_cast<std::size_t>(zoneIndex)].revents = 0;
+            continue;
+        }
+        break;
+    }
     if (r <= 0) return capped ? Woke::Cap : Woke::Deadline;
     if (fds[static_cast<std::size_t>(sigIndex)].revents != 0) return Woke::Signal;
+    // A new zone: the time of day moved; told as a setting of the clock is.
+    if (zoneIndex >= 0 && fds[static_cast<std::size_t>(zoneIndex)].revents != 0) {
+        if (r == 1 || read_zone_events() || zoneWatch.changed) return Woke::ClockSet;
+    }
     for (nfds_t i = firstInput; i < n; ++i) {
         if (fds[i].revents != 0) return Woke::Input;
     }

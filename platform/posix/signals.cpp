@@ -22,6 +22,8 @@ volatile std::sig_atomic_t stopAsked = 0;
 volatile std::sig_atomic_t continued = 0;
 // Set after a byte went into the pipe, so that emptying it costs nothing when none did.
 volatile std::sig_atomic_t pipeWritten = 0;
+// Set once the run is ending: at the first ending signal, or by mark_ending().
+volatile std::sig_atomic_t endingNow = 0;
 int pipeFds[2] = {-1, -1};
 std::array<struct sigaction, SignalSlots> previous{};
 std::array<bool, SignalSlots> caught{};
@@ -54,6 +56,18 @@ extern "C" void on_signal(int sig, siginfo_t* info, void*) {
         case SIGWINCH: resized = 1; break;
         case SIGCONT: continued = 1; break;
         case SIGTSTP: stopAsked = 1; break;
+        case SIGTTIN:
+        case SIGTTOU:
+            // Sent by the kernel for this process's own read or write of the terminal from the
+            // background: stopped there, as by default, and the call is made again once the
+            // process is continued. Sent by another process: a stop asked for, as SIGTSTP.
+            if (info == nullptr || info->si_code > 0) {
+                ::raise(SIGSTOP);
+                errno = saved;
+                return;
+            }
+            stopAsked = 1;
+            break;
         case SIGPIPE:
         case SIGXFSZ:
             // Sent by the kernel to this process for its own write: the write fails and says so.
@@ -65,6 +79,7 @@ extern "C" void on_signal(int sig, siginfo_t* info, void*) {
         default:
             // The first ending signal is the one that counts.
             if (terminationSignal == 0) terminationSignal = sig;
+            endingNow = 1;
             break;
     }
     wake();
@@ -110,10 +125,36 @@ void install_signal_handlers(StopSignal stop) {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, false);
     catch_signal(SIGWINCH, true);
     catch_signal(SIGCONT, true);
-    if (stop == StopSignal::Caught) catch_signal(SIGTSTP, false);
+    if (stop == StopSignal::Caught) {
+        catch_signal(SIGTSTP, false);
+        catch_signal(SIGTTIN, false);
+        catch_signal(SIGTTOU, false);
+    }
+}
+
+void mark_ending() { endingNow = 1; }
+
+bool run_ending() {
+    if (endingNow != 0) return true;
+    // Signals that come together are delivered one on top of the other: the handler of the
+    // later one runs first, while the earlier one, its handler still to run, is blocked. An
+    // ending signal blocked or pending now has thus come already: the run is ending.
+    sigset_t blocked;
+    sigset_t pending;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || ::sigpending(&pending) != 0) return false;
+    for (int sig = 1; sig < SignalSlots; ++sig) {
+        if (!caught[static_cast<std::size_t>(sig)] || !is_ending_signal(sig)) continue;
+        if (sigismember(&blocked, sig) == 1 || sigismember(&pending, sig) == 1) return true;
+    }
+    return false;
+}
+
+bool sent_by_another_process(const siginfo_t* info) {
+    return info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
 }
 
 void restore_signal_handlers() {
+    endingNow = 0;
     for (int sig = 1; sig < SignalSlots; ++sig) {
         if (!caught[static_cast<std::size_t>(sig)]) continue;
         ::sigaction(sig, &previous[static_cast<std::size_t>(sig)], nullptr);

@@ -16,12 +16,17 @@
 //  - SIGCONT: the process was continued after a stop.
 //  - SIGTSTP, where the caller asks for it (the terminal, which must put the terminal back
 //    before the process stops): a stop asked for; the caller stops with stop_process().
+//    SIGTTIN and SIGTTOU with it: sent by another process, they ask for the same stop; sent
+//    by the kernel for the process's own use of the terminal from the background, they stop
+//    it there as by default.
 // The signals of a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) are the
 // program's last-resort handler's, not these.
 //
 // Once installed the handlers stay for the life of the process: a signal that comes while the
 // run is ending is recorded, and nobody looks at it any more, so it changes nothing.
 #pragma once
+
+#include <csignal>
 
 namespace clx::posix {
 
@@ -51,6 +56,16 @@ void drain_signal_pipe();
 // once where the stop is refused: a process group without a shell to continue it cannot
 // stop). A SIGTSTP caught before stays caught afterwards.
 void stop_process();
+// The run is ending: from the first ending signal on, or from this call (the run's own way
+// out). From then on a signal that another process sends changes nothing, a crash signal
+// included (see sent_by_another_process); a fault of the program itself still ends it.
+void mark_ending();
+// True once the run is ending, or an ending signal has come whose handler has yet to run.
+// Safe in a signal handler.
+bool run_ending();
+// True when the signal of `info` was sent by another process (kill, sigqueue), not raised by
+// the kernel for a fault or by the program itself.
+bool sent_by_another_process(const siginfo_t* info);
 // Whether sig is one of the ending signals above, as the handlers take it when another
 // process sends it.
 bool is_ending_signal(int sig);

@@ -279,7 +279,8 @@ public:
 
     LocalTime now() override { return posix::local_now(); }
 
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
 
     std::string choices() const override {
         if (window_ == nullptr) return {};
@@ -328,15 +329,16 @@ public:
     }
 
     void pause_for(std::int64_t nanoseconds) override {
-        pause_until_monotonic(posix::monotonic_ns() + nanoseconds);
+        pause_until_monotonic(posix::Stretch(nanoseconds));
     }
 
     void pause_until(Deadline end) override {
-        pause_until_monotonic(convert_deadline(end.instant, posix::realtime_ns(), posix::monotonic_ns()));
+        pause_until_monotonic(posix::Stretch(end.instant - posix::realtime_ns()));
     }
 
     void pace_frame() override {
-        pause_until_monotonic(pacer_.next_frame(posix::monotonic_ns()));
+        const std::int64_t now = posix::monotonic_ns();
+        pause_until_monotonic(posix::Stretch(pacer_.next_frame(now) - now));
     }
 
 private:
@@ -830,15 +832,15 @@ private:
     // the rule of frame/timing.h (pause_sleep_millis, pause_is_over).
     //
     // On the X connection the timer is exact to the nanosecond, and the pause sleeps to its end.
-    void pause_until_monotonic(std::int64_t deadline) {
+    void pause_until_monotonic(posix::Stretch pause) {
         pump_input();
         for (;;) {
-            const std::int64_t left = deadline - posix::monotonic_ns();
+            const std::int64_t left = pause.left();
             if (waits_on_connection()) {
                 if (left <= 0) return;
                 // The system clock stands in for the monotonic one over this stretch only; a
                 // setting of the clock wakes it and the rest is measured again.
-                sleep_on_connection(convert_deadline(deadline, posix::monotonic_ns(), posix::realtime_ns()));
+                sleep_on_connection(posix::realtime_ns() + left);
                 ends_.take_clock_set();
                 continue;
             }

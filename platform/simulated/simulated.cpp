@@ -21,7 +21,11 @@ void SimulatedPlatform::jump_clock_at(std::int64_t at, std::int64_t offset) {
 }
 
 void SimulatedPlatform::stop_at(std::int64_t at, std::int64_t length) {
-    stops_.push_back({at, length});
+    stops_.push_back({at, length, true});
+}
+
+void SimulatedPlatform::freeze_at(std::int64_t at, std::int64_t length) {
+    stops_.push_back({at, length, false});
 }
 
 void SimulatedPlatform::shift_local_time_at(std::int64_t at, std::int64_t offset) {
@@ -101,6 +105,7 @@ LocalTime SimulatedPlatform::local_time() const {
     t.nanosecond = static_cast<std::int32_t>(ofDay % Second);
     t.hundredths = t.nanosecond / 10'000'000;
     t.instant = w;
+    t.steady = elapsed_;
     // During a leap second the local clock, already set one second back, reads second 60.
     if (elapsed_ < leapUntil_ && t.second == 59) t.second = 60;
     return t;
@@ -205,6 +210,7 @@ void SimulatedPlatform::advance(std::int64_t target, bool wakeOnKey, bool wakeOn
         // Stopped here: time runs on without the program; it is continued at the end. The
         // run may end meanwhile, as a signal to a stopped program ends it once continued.
         const std::int64_t continuedAt = elapsed_ + stops_[nextStop_].length;
+        const bool told = stops_[nextStop_].told;
         ++nextStop_;
         if (endTime_ <= continuedAt) {
             elapsed_ = std::max(elapsed_, endTime_);
@@ -213,10 +219,11 @@ void SimulatedPlatform::advance(std::int64_t target, bool wakeOnKey, bool wakeOn
             throw EndRequest{"the simulated run has reached its end"};
         }
         elapsed_ = continuedAt;
-        continued_ = true;
+        continued_ = continued_ || told;
         callsWithoutProgress_ = 0;
-        // A wait is over when the program is continued; a pause only once its time is up.
-        if (wakeOnJump || elapsed_ >= target) break;
+        // A wait is over when the program is continued; a pause, or any wait after a freeze,
+        // only once its time is up.
+        if ((told && wakeOnJump) || elapsed_ >= target) break;
     }
     deliver_due();
 }

@@ -10,7 +10,7 @@
 //  - the wall clock: the local time of day at elapsed 0, plus elapsed, plus the sum of the
 //    clock jumps so far. now() reads it: LocalTime::instant is the wall clock in nanoseconds
 //    (day 0 midnight = 0) and the time of day is the wall clock modulo 24 hours. Deadlines are
-//    on the wall clock, as on a real system clock.
+//    on the wall clock, as on a real system clock. LocalTime::steady is elapsed.
 //
 // A clock jump behaves as a real clock-set does: the wall clock moves by its offset at once,
 // and a wait_until in progress wakes there (whatever its deadline and whether or not input
@@ -93,6 +93,12 @@ public:
     void jump_clock_at(std::int64_t at, std::int64_t offset);
     // At elapsed time `at` the program is stopped for `length` and then continued.
     void stop_at(std::int64_t at, std::int64_t length);
+    // At elapsed time `at` the program is frozen for `length` without a word (a machine
+    // suspended, a virtual machine paused, a cgroup freezer): both clocks run on meanwhile,
+    // keys typed meanwhile arrive at the thaw, a wait or a pause whose end passed meanwhile
+    // ends at the thaw and one whose end lies beyond goes on to it; take_time_jump() is not
+    // told.
+    void freeze_at(std::int64_t at, std::int64_t length);
     // At elapsed time `at` the local time of day moves by offset while the instant runs on
     // (daylight-saving time, a new time zone). No wait wakes: the system clock was not set.
     void shift_local_time_at(std::int64_t at, std::int64_t offset);
@@ -160,6 +166,7 @@ private:
     struct Stop {
         std::int64_t at;
         std::int64_t length;
+        bool told;  // continued with a signal (a stop), not thawed (a freeze)
     };
     struct LocalShift {
         std::int64_t at;

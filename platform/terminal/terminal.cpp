@@ -64,6 +64,10 @@ constexpr std::string_view LeaveMain =
 std::string_view enter_display(bool alternate) { return alternate ? EnterAlternate : EnterMain; }
 std::string_view leave_display(bool alternate) { return alternate ? LeaveAlternate : LeaveMain; }
 
+// In the background the clock looks this often whether the terminal has come back to it:
+// `fg` of a job that runs sends it no signal, and a clock that waits for a key (the title
+// screen, the prompt) or for the minute (a solid colon) would otherwise never notice.
+constexpr std::int64_t AwayLookNs = 200'000'000;
 // Bytes read from the terminal in one pump at most, so that a flood cannot hold the clock.
 // How long a write may wait for the terminal once the run is ending.
 constexpr std::int64_t EndingWriteNs = 200'000'000;
@@ -129,7 +133,8 @@ public:
     void pause_for(std::int64_t nanoseconds) override;
     void pause_until(Deadline end) override { pause_for(end.instant - posix::realtime_ns()); }
     void pace_frame() override;
-    bool take_time_jump() override { return std::exchange(timeJumped_, false); }
+    // A continue after a stop, or a new zone: the time of day moved under the face.
+    bool take_time_jump() override { return std::exchange(timeJumped_, false) | posix::take_zone_change(); }
     std::string choices() const override {
         return "backend=terminal route=cells wait=terminal+" + std::string(waiter_.mode()) +
                " charset=" + std::string(block_set_name(options_.blocks)) +
@@ -151,7 +156,8 @@ private:
     void write_frame(std::string_view bytes);
     [[noreturn]] void terminal_closed();
     // The system-clock instant to wake at for deadlineNs, brought forward to the end of the
-    // lone-ESC gap while the key decoder holds an ESC.
+    // lone-ESC gap while the key decoder holds an ESC, and to the next look at the terminal
+    // while it is the shell's.
     [[nodiscard]] std::int64_t wake_instant(std::int64_t deadlineNs) const;
     [[nodiscard]] int output_fd() const { return out_ >= 0 ? out_ : options_.outputFd; }
     // The run ends on signal sig: what is still written is no longer waited for long.
@@ -162,8 +168,8 @@ private:
     // Leaves the clock's screen and puts the line settings back, as the end of a run and a
     // stop do, without waiting long for a terminal that is not read.
     void leave_terminal();
-    // Waits up to the monotonic instant endNs, reading input as it arrives; keys do not end it.
-    void wait_monotonic(std::int64_t endNs);
+    // Waits for the stretch, reading input as it arrives; keys do not end it.
+    void wait_monotonic(posix::Stretch stretch);
     // The input descriptors a wait watches: none while the terminal is away (a read from the
     // background would stop the process).
     [[nodiscard]] std::span<const int> watched(const std::array<int, 1>& input) const {
@@ -254,6 +260,8 @@ void TerminalPlatform::close() {
     // While away the shell has the terminal, as it was found: nothing to put back. The signal
     // handlers stay: a signal while the run ends must not end the process in its place.
     if (displaySet_) {
+        // The run is ending: from here on a signal from outside changes nothing.
+        posix::mark_ending();
         displaySet_ = false;
         if (!closed_ && !away_) {
             leave_terminal();
@@ -451,6 +459,7 @@ void TerminalPlatform::pump_input() {
 }
 
 std::int64_t TerminalPlatform::wake_instant(std::int64_t deadlineNs) const {
+    if (away_) deadlineNs = std::min(deadlineNs, posix::realtime_ns() + AwayLookNs);
     const std::optional<std::int64_t> gap = decoder_.next_deadline();
     if (!gap) return deadlineNs;
     const std::int64_t untilGap = std::max<std::int64_t>(0, *gap - posix::monotonic_ns());
@@ -475,14 +484,14 @@ void TerminalPlatform::wait_until(Deadline deadline, bool wakeOnInput) {
     }
 }
 
-void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
+void TerminalPlatform::wait_monotonic(posix::Stretch stretch) {
     // Input is read as it comes, so that the gap after an ESC is measured on the real bytes,
     // but it does not end the wait; keys go into the buffer.
     const std::array<int, 1> input = {options_.inputFd};
     for (;;) {
         (void)service_signals();
         read_input();
-        const std::int64_t left = endNs - posix::monotonic_ns();
+        const std::int64_t left = stretch.left();
         if (left <= 0) return;
         // The system clock stands in for the monotonic one only over this short stretch; a
         // setting of the clock ends it early and the rest is measured again.
@@ -495,12 +504,13 @@ void TerminalPlatform::wait_monotonic(std::int64_t endNs) {
 void TerminalPlatform::pause_for(std::int64_t nanoseconds) {
     if (closed_) throw EndRequest{end_reasons::TerminalClosed};
     if (nanoseconds <= 0) return;
-    wait_monotonic(posix::monotonic_ns() + nanoseconds);
+    wait_monotonic(posix::Stretch(nanoseconds));
 }
 
 void TerminalPlatform::pace_frame() {
     if (closed_) throw EndRequest{end_reasons::TerminalClosed};
-    wait_monotonic(pacer_.next_frame(posix::monotonic_ns()));
+    const std::int64_t now = posix::monotonic_ns();
+    wait_monotonic(posix::Stretch(pacer_.next_frame(now) - now));
 }
 
 }  // namespace

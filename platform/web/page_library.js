@@ -5,7 +5,8 @@
 //
 // Exposed for the page and its tests as window.chronoluminax:
 //   state          "starting", "running", "preview" (an ?at face), "ended" or "failed"
-//   message        the failure shown on the page, or ""
+//   message        the line shown on the page (a failure, or after the end how to start
+//                  again), or ""
 //   surfaceBits()  the surface last shown, packed as a PBM raster: 80 bytes a row, the
 //                  leftmost pixel in the high bit, 1 for a lit pixel (a base64 string)
 //   textRows()     the 25 rows of the text grid as print_text last wrote them
@@ -307,6 +308,42 @@ mergeInto(LibraryManager.library, {
       return rows;
     },
 
+    // ---- the screen kept awake while the clock shows (Screen Wake Lock) ----
+    // Asked for when the clock shows and whenever the page is shown again while it does (the
+    // browser lets a lock go with a hidden page); let go on the title, at the prompt and at
+    // the end. A browser without it, or one that refuses it, changes nothing and says nothing.
+    wantAwake: false,
+    wakeLock: null,
+    asking: false,
+    keepAwake: function(want) {
+      var page = ClxPage;
+      page.wantAwake = want;
+      if (typeof navigator == 'undefined' || !navigator.wakeLock) return;
+      if (!page.awakeListener && typeof document != 'undefined') {
+        page.awakeListener = function() {
+          if (document.visibilityState === 'visible') page.keepAwake(page.wantAwake);
+        };
+        document.addEventListener('visibilitychange', page.awakeListener);
+      }
+      if (!want) {
+        if (page.wakeLock) {
+          var lock = page.wakeLock;
+          page.wakeLock = null;
+          lock.release().catch(function() {});
+        }
+        return;
+      }
+      if (page.wakeLock || page.asking) return;
+      page.asking = true;
+      navigator.wakeLock.request('screen').then(function(lock) {
+        page.asking = false;
+        // Let go again if the clock went away meanwhile.
+        if (!page.wantAwake) { lock.release().catch(function() {}); return; }
+        page.wakeLock = lock;
+        lock.addEventListener('release', function() { if (page.wakeLock === lock) page.wakeLock = null; });
+      }, function() { page.asking = false; });
+    },
+
     setState: function(state, message) {
       var s = ClxPage.status;
       s.state = state;
@@ -490,19 +527,49 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // The query's value of one of the names given (separated by '|'), into out (size bytes,
-  // UTF-8, zero-terminated); returns 1 when present, 0 when absent.
+  // The query's value of the names given (separated by '|', one parameter under any of its
+  // names), into out (size bytes, UTF-8, zero-terminated, a NUL in the value kept as a zero
+  // byte); returns its length in bytes, or -1 when absent. *count is how many times the
+  // parameter is given, under all of its names.
   clx_page_query__deps: ['$ClxPage'],
-  clx_page_query: function(names, out, size) {
+  clx_page_query: function(names, out, size, count) {
     var params = new URLSearchParams(location.search);
     var list = UTF8ToString(names).split('|');
-    for (var i = 0; i < list.length; i++) {
-      var v = params.get(list[i]);
-      if (v !== null) {
-        stringToUTF8(v, out, size);
-        return 1;
-      }
+    var values = [];
+    for (var i = 0; i < list.length; i++) values = values.concat(params.getAll(list[i]));
+    HEAP32[count >> 2] = values.length;
+    if (values.length === 0) return -1;
+    return stringToUTF8(values[0], out, size);
+  },
+
+  // What the program shows now: "title", "clock", "prompt" or "ended". The screen is kept
+  // awake while the clock shows.
+  clx_page_phase__deps: ['$ClxPage'],
+  clx_page_phase: function(phase) {
+    ClxPage.keepAwake(UTF8ToString(phase) === 'clock');
+  },
+
+  // The page's icon: size x size pixels of 0xAARRGGBB words, straight alpha, as a PNG in a
+  // data: address, so that the page needs nothing beside it.
+  clx_page_set_icon__deps: ['$ClxPage'],
+  clx_page_set_icon: function(argb, size) {
+    if (typeof document == 'undefined') return;
+    var canvas = document.createElement('canvas');
+    canvas.width = size;
+    canvas.height = size;
+    var context = canvas.getContext('2d');
+    var link = document.querySelector('link[rel="icon"]');
+    if (!context || !link) return;
+    var image = context.createImageData(size, size);
+    var words = HEAPU32.subarray(argb >> 2, (argb >> 2) + size * size);
+    for (var i = 0; i < size * size; i++) {
+      var w = words[i];
+      image.data[i * 4] = (w >>> 16) & 255;
+      image.data[i * 4 + 1] = (w >>> 8) & 255;
+      image.data[i * 4 + 2] = w & 255;
+      image.data[i * 4 + 3] = w >>> 24;
     }
-    return 0;
+    context.putImageData(image, 0, 0);
+    link.href = canvas.toDataURL('image/png');
   },
 });

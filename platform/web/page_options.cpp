@@ -11,12 +11,16 @@ namespace {
 constexpr std::size_t QuotedLimit = 40;
 }  // namespace
 
-PageOptions page_options(std::optional<std::string_view> at, std::optional<std::string_view> color) {
+PageOptions page_options(std::optional<std::string_view> at, std::optional<std::string_view> color,
+                         std::optional<std::string_view> twentyFourHour, std::string_view repeated) {
     const auto refused = [](std::string message) {
         PageOptions bad;
         bad.error = std::move(message);
         return bad;
     };
+    if (!repeated.empty()) {
+        return refused("?" + std::string(repeated) + " is given more than once; give it once");
+    }
     PageOptions o;
     if (color) {
         const std::optional<Phosphor> ink = phosphor_named(*color);
@@ -24,6 +28,12 @@ PageOptions page_options(std::optional<std::string_view> at, std::optional<std::
             return refused("unknown colour " + quoted(*color, QuotedLimit) + " for ?color; use " + colour_choices());
         }
         o.ink = *ink;
+    }
+    if (twentyFourHour) {
+        if (!twentyFourHour->empty()) {
+            return refused("?24-hour takes no value (" + quoted(*twentyFourHour, QuotedLimit) + " given)");
+        }
+        o.dial = HourDial::TwentyFour;
     }
     if (at) {
         o.at = parse_clock_time(*at);

@@ -24,6 +24,8 @@ if(EMSCRIPTEN)
   add_executable(chronoluminax_web
     ${CLX_WEB_DIR}/web_main.cpp ${CLX_WEB_DIR}/web_platform.cpp ${CLX_WEB_DIR}/page_options.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/values.cpp
+    # The icon, drawn from the numerals as the desktop's is.
+    ${CMAKE_CURRENT_SOURCE_DIR}/app/icon.cpp
     # The window's fit of the picture and its key table, shared with the page.
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/fit.cpp ${CMAKE_CURRENT_SOURCE_DIR}/platform/window/keys.cpp)
   target_link_libraries(chronoluminax_web PRIVATE clx_core)

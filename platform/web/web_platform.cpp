@@ -126,6 +126,10 @@ public:
         t.nanosecond = fields_[3];
         t.hundredths = t.nanosecond / 10'000'000;
         t.instant = static_cast<std::int64_t>(std::llround(wallMs * MilliNanos));
+        // A page has no clock that counts a suspend and that no setting moves; the wall clock
+        // stands in, so a wake-up later than its wait was to end by more than a second (a
+        // frozen tab, a machine that slept, a clock set forward) shows the face afresh.
+        t.steady = t.instant;
         return t;
     }
 

@@ -7,6 +7,7 @@
 // Usage: browser_test.mjs --page build/web/chronoluminax.html --native build/test/chronoluminax
 // Exit status 77 (skipped, with the reason) where there is no browser or no page.
 import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { createServer } from 'node:http';
 import { pathToFileURL } from 'node:url';
 import { Browser, chromium_path } from './cdp.mjs';
@@ -249,6 +250,13 @@ test('a bad ?at or ?color, or no canvas, is named on the page and nothing runs',
     ['?at=25:00', "chronoluminax: bad time '25:00' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"],
     ['?at=10:5', "chronoluminax: bad time '10:5' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"],
     ['?color=pink', "chronoluminax: unknown colour 'pink' for ?color; use white, green or amber"],
+    // A value is taken whole: a NUL does not cut it short.
+    ['?at=10:58%00<x>', "chronoluminax: bad time '10:58\\x00<x>' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"],
+    // Given twice, which was meant cannot be told; under its two names too.
+    ['?at=10:58&at=11:00', 'chronoluminax: ?at is given more than once; give it once'],
+    ['?color=amber&colour=green', 'chronoluminax: ?color is given more than once; give it once'],
+    ['?24-hour&24-hour', 'chronoluminax: ?24-hour is given more than once; give it once'],
+    ['?24-hour=yes', "chronoluminax: ?24-hour takes no value ('yes' given)"],
   ];
   for (const [query, message] of bad) {
     await load(page, query);
@@ -270,7 +278,7 @@ test('a bad ?at or ?color, or no canvas, is named on the page and nothing runs',
   expectEqual(noCanvas.state, 'failed', 'state without a canvas');
   expectEqual(noCanvas.shown, 'chronoluminax: page: the browser gives no 2D canvas to draw on\nError 5 at pgm-ctr: 1001',
     'message without a canvas');
-  return 'three bad addresses and a browser without a canvas, four messages';
+  return `${bad.length} bad addresses and a browser without a canvas, ${bad.length + 1} messages`;
 });
 
 test('the flow: build, title, a key, the clock, ESC, prompt, n, the clock again, ESC, y, a blank page', async (page) => {
@@ -437,6 +445,130 @@ test('F11, Alt+Enter and a double click toggle full screen; keys for it never re
   await toggle_twice('a double click', () => page.doubleClick(400, 300));
   await page.waitFor(`chronoluminax.textRows().every((row) => row.trim() === '')`, { what: 'the clock after a click' });
   return 'each toggles on and off; F11 and Alt+Enter leave the title screen waiting, a click starts the clock';
+});
+
+test('?24-hour shows the hour of the day: with ?at= and running, as --24-hour --snapshot draws it', async (page) => {
+  await page.setViewport(800, 600, 1);
+  const times = ['00:05', '9:30', '13:45', '23:59:59'];
+  for (const time of times) {
+    const expected = snapshot(native, time, ['--24-hour']);
+    for (const query of [`?24-hour&at=${time}`, `?at=${time}&24-hour=`]) {
+      await load(page, query);
+      expectEqual(await page.evaluate('chronoluminax.state'), 'preview', `state of ${query}`);
+      const shown = await surface(page);
+      expect(shown.equals(expected), `${query}: the surface differs from --24-hour --snapshot --at ${time} at ${first_difference(shown, expected)}`);
+    }
+    // The 12-hour face of the afternoon is another picture.
+    if (time === '13:45') expect(!expected.equals(snapshot(native, time)), '13:45 is the same on both dials');
+  }
+  // Running: the clock's first face is the 24-hour one of its time.
+  await load(page, '?24-hour', { frameLog: true });
+  await page.waitFor(`chronoluminax.textRows()[20].includes('Press any key')`, { what: 'the title screen', timeout: 20000 });
+  const mark = (await frame_log(page)).length;
+  await page.press(' ');
+  const started = await wait_for_frame(page, mark, () => true, 'the clock after the title');
+  const at = rounded_reading(started.read);
+  expectEqual(started.digest, digest(snapshot(native, at, ['--24-hour'])), `the clock's first frame against --24-hour --snapshot --at ${at}`);
+  return `${times.length} faces of ?24-hour&at= equal --24-hour --snapshot; the running clock's at ${at} too`;
+});
+
+test('the page\'s icon is the desktop\'s, drawn from the numerals, inlined', async (page) => {
+  await page.setViewport(800, 600, 1);
+  await load(page, '?at=10:58');
+  const href = await page.evaluate(`document.querySelector('link[rel="icon"]').href`);
+  expect(href.startsWith('data:image/png;base64,'), `the icon is ${href.slice(0, 40)}`);
+  // The desktop's icon at the same size, as the build draws it.
+  const desktop = join(dirname(native), 'icons', 'hicolor', '64x64', 'apps', 'chronoluminax.png');
+  expect(existsSync(desktop), `no desktop icon at ${desktop}`);
+  const desktopUrl = 'data:image/png;base64,' + readFileSync(desktop).toString('base64');
+  // Both decoded by the browser and compared pixel by pixel (a pixel's channels within 2, for
+  // the canvas's premultiplied store of the half-transparent edge).
+  const compared = await page.evaluate(`(async () => {
+    const pixels = async (url) => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const c = document.createElement('canvas');
+      c.width = image.width; c.height = image.height;
+      const g = c.getContext('2d');
+      g.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height, data: g.getImageData(0, 0, c.width, c.height).data };
+    };
+    const a = await pixels(${JSON.stringify(href)}), b = await pixels(${JSON.stringify(desktopUrl)});
+    let worst = 0, opaque = 0;
+    for (let i = 0; i < a.data.length; i++) worst = Math.max(worst, Math.abs(a.data[i] - b.data[i]));
+    for (let i = 3; i < a.data.length; i += 4) opaque += a.data[i] === 255;
+    return { size: a.width + ' x ' + a.height, desktopSize: b.width + ' x ' + b.height, worst, opaque };
+  })()`);
+  expectEqual(compared.size, '64 x 64', 'the page icon\'s size');
+  expectEqual(compared.desktopSize, '64 x 64', 'the desktop icon\'s size');
+  expect(compared.worst <= 2, `the page's icon differs from the desktop's by up to ${compared.worst} in a channel`);
+  expect(compared.opaque > 1000, `the icon is nearly empty (${compared.opaque} opaque pixels)`);
+  return `64 x 64, a data: PNG, within ${compared.worst} of the desktop's in every channel (${compared.opaque} opaque pixels)`;
+});
+
+test('the screen is kept awake while the clock shows: asked for on the clock, let go at the prompt and the end', async (page) => {
+  await page.setViewport(800, 600, 1);
+  // The browser's Wake Lock, watched through the DevTools protocol: each request and each
+  // release of a lock it hands out are logged (the lock itself stands in for the screen's).
+  const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    window.clxWakeLog = [];
+    Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: {
+      request: (type) => {
+        clxWakeLog.push('request ' + type);
+        const lock = new EventTarget();
+        lock.released = false;
+        lock.type = type;
+        lock.release = () => {
+          if (!lock.released) { lock.released = true; clxWakeLog.push('release'); lock.dispatchEvent(new Event('release')); }
+          return Promise.resolve();
+        };
+        return Promise.resolve(lock);
+      } } });` });
+  let log;
+  try {
+    await load(page, '');
+    const wakeLog = () => page.evaluate('clxWakeLog.join(", ")');
+    await page.waitFor(`chronoluminax.textRows()[20].includes('Press any key')`, { what: 'the title screen', timeout: 20000 });
+    expectEqual(await wakeLog(), '', 'the lock on the build and the title');
+    await page.press(' ');
+    await page.waitFor(`clxWakeLog.length === 1`, { what: 'the lock asked for on the clock' });
+    expectEqual(await wakeLog(), 'request screen', 'the lock on the clock');
+    await page.press('Escape');
+    await page.waitFor(`chronoluminax.textRows()[11].includes('Quit program?')`, { what: 'the quit prompt' });
+    await page.waitFor(`clxWakeLog.length === 2`, { what: 'the lock let go at the prompt' });
+    await page.press('n');
+    await page.waitFor(`clxWakeLog.length === 3`, { what: 'the lock asked for again on the clock' });
+    await page.press('Escape');
+    await page.waitFor(`chronoluminax.textRows()[11].includes('Quit program?')`, { what: 'the second quit prompt' });
+    await page.press('y');
+    await page.waitFor(`chronoluminax.state === 'ended'`, { what: 'the end of the program' });
+    await page.waitFor(`clxWakeLog.length === 4`, { what: 'the lock let go at the end' });
+    log = await wakeLog();
+    expectEqual(log, 'request screen, release, request screen, release', 'the lock over the run');
+    // After "yes", one line tells how to start again.
+    const message = await page.evaluate(`({ text: document.getElementById('message').textContent, hidden: document.getElementById('message').hidden })`);
+    expectEqual(message.text, 'The clock has ended. Reload the page to start it again.', 'the line after the end');
+    expectEqual(message.hidden, false, 'the line after the end hidden');
+  } finally {
+    await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  }
+  // A browser without the Wake Lock: the clock runs as ever and the page says nothing of it.
+  const without = await page.send('Page.addScriptToEvaluateOnNewDocument',
+    { source: `Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: undefined });` });
+  try {
+    await load(page, '');
+    await page.waitFor(`chronoluminax.textRows()[20].includes('Press any key')`, { what: 'the title screen without a wake lock', timeout: 20000 });
+    await page.press(' ');
+    await page.waitFor(`chronoluminax.textRows().every((row) => row.trim() === '')`, { what: 'the clock without a wake lock' });
+    await sleep(300);
+    const status = await page.evaluate(`({ state: chronoluminax.state, hidden: document.getElementById('message').hidden })`);
+    expectEqual(status.state, 'running', 'state without a wake lock');
+    expectEqual(status.hidden, true, 'a message shown without a wake lock');
+  } finally {
+    await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: without.identifier });
+  }
+  return `${log}; after the end the line to reload; without a wake lock the clock runs and nothing is said`;
 });
 
 // ---- run them ----

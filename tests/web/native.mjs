@@ -38,12 +38,12 @@ function read_pbm(path) {
   return data.subarray(header.length, header.length + RowBytes * Height);
 }
 
-// The face that `--snapshot FILE.pbm --at time` writes.
-export function snapshot(native, time) {
+// The face that `--snapshot FILE.pbm --at time` writes, with any further options (--24-hour).
+export function snapshot(native, time, options = []) {
   const dir = mkdtempSync(join(tmpdir(), 'clx-snapshot-'));
   try {
     const file = join(dir, 'face.pbm');
-    execFileSync(native, ['--snapshot', file, '--at', time], { stdio: ['ignore', 'ignore', 'pipe'] });
+    execFileSync(native, ['--snapshot', file, '--at', time, ...options], { stdio: ['ignore', 'ignore', 'pipe'] });
     return Buffer.from(read_pbm(file));
   } finally {
     rmSync(dir, { recursive: true, force: true });

@@ -76,6 +76,46 @@ TEST(PageOptions, ColorNamesThePhosphorsOfTheWindow) {
     }
 }
 
+// ?24-hour takes no value; a parameter given twice, and a value with a NUL in it, are bad
+// values named in the message; the first fault is told alone.
+TEST(PageOptions, TheDialRepeatsAndNuls) {
+    using namespace std::string_literals;
+    EXPECT_EQ(page_options(nullopt, nullopt, ""s).dial, HourDial::TwentyFour);
+    EXPECT_EQ(page_options(nullopt, nullopt).dial, HourDial::Twelve);
+    const PageOptions both = page_options("13:45"s, "amber"s, ""s);
+    EXPECT_EQ(both.error, "");
+    EXPECT_EQ(both.dial, HourDial::TwentyFour);
+    ASSERT_TRUE(both.at.has_value());
+    EXPECT_EQ(both.at->hour, 13);
+    struct Bad {
+        std::optional<std::string> at, color, twentyFour;
+        std::string repeated, error;
+    };
+    const Bad cases[] = {
+        {"10:58\0<x>"s, nullopt, nullopt, "",
+         "bad time '10:58\\x00<x>' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {"\0"s, nullopt, nullopt, "", "bad time '\\x00' for ?at; use HH:MM or HH:MM:SS, from 00:00 to 23:59:59"},
+        {nullopt, "amber\0"s, nullopt, "", "unknown colour 'amber\\x00' for ?color; use white, green or amber"},
+        {nullopt, nullopt, "yes"s, "", "?24-hour takes no value ('yes' given)"},
+        {nullopt, nullopt, "\0"s, "", "?24-hour takes no value ('\\x00' given)"},
+        {"10:58"s, nullopt, nullopt, "at", "?at is given more than once; give it once"},
+        // A repeat is told before any bad value.
+        {"25:00"s, "pink"s, nullopt, "color", "?color is given more than once; give it once"},
+        {nullopt, nullopt, ""s, "24-hour", "?24-hour is given more than once; give it once"},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto view = [](const std::optional<std::string>& v) -> std::optional<std::string_view> {
+            return v ? std::optional<std::string_view>(*v) : nullopt;
+        };
+        const PageOptions o = page_options(view(c.at), view(c.color), view(c.twentyFour), c.repeated);
+        EXPECT_EQ(o.error, c.error);
+        EXPECT_FALSE(o.at.has_value());
+        EXPECT_EQ(o.dial, HourDial::Twelve);
+        EXPECT_EQ(o.ink, Phosphor::White);
+    }
+}
+
 TEST(PageOptions, NothingAskedIsTheRunningClockInWhite) {
     const PageOptions o = page_options(nullopt, nullopt);
     EXPECT_EQ(o.error, "");

@@ -73,32 +73,42 @@ DisplayWatch::Call::~Call() {
 }
 
 void DisplayWatch::run() {
+    // Something to time: a call of the ending began, or a signal came during a call.
+    bool timing = false;
+    char byte = 0;
     for (;;) {
-        std::array<pollfd, 2> fds{{{control_[0], POLLIN, 0}, {posix::signal_pipe_fd(), POLLIN, 0}}};
-        const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-        if (::poll(fds.data(), count, -1) < 0 && errno != EINTR) return;
-        bool ending = false;
-        char byte = 0;
-        while (::read(control_[0], &byte, 1) == 1) {
-            if (byte == Stop) return;
-            if (byte == Ending) ending = true;
+        if (!timing) {
+            std::array<pollfd, 2> fds{{{control_[0], POLLIN, 0}, {posix::signal_pipe_fd(), POLLIN, 0}}};
+            const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+            if (::poll(fds.data(), count, -1) < 0 && errno != EINTR) return;
+            while (::read(control_[0], &byte, 1) == 1) {
+                if (byte == Stop) return;
+                if (byte == Ending) timing = true;
+            }
+            const bool signalled = count == 2 && (fds[1].revents & POLLIN) != 0;
+            if (signalled && inside_.load() != 0) timing = true;
+            if (!timing) {
+                if (signalled) ::poll(nullptr, 0, LookAgainMs);
+                continue;
+            }
         }
         const std::uint64_t call = inside_.load();
-        const bool signalled = count == 2 && (fds[1].revents & POLLIN) != 0;
-        if (call == 0 || (!ending && !signalled)) {
-            if (signalled) ::poll(nullptr, 0, LookAgainMs);
+        if (call == 0) {
+            timing = false;
             continue;
         }
-        // A signal during a call, or a call of the ending: it has StallNs to return.
-        pollfd stop{control_[0], POLLIN, 0};
-        const int r = ::poll(&stop, 1, static_cast<int>(StallNs / 1'000'000));
-        if (r > 0) {
-            bool stopping = false;
-            while (::read(control_[0], &byte, 1) == 1) stopping = stopping || byte == Stop;
-            if (stopping) return;
+        // The call has StallNs to return. A call of the ending begun meanwhile is timed anew.
+        pollfd control{control_[0], POLLIN, 0};
+        if (::poll(&control, 1, static_cast<int>(StallNs / 1'000'000)) > 0) {
+            while (::read(control_[0], &byte, 1) == 1) {
+                if (byte == Stop) return;
+            }
             continue;
         }
-        if (inside_.load() != call) continue;
+        if (inside_.load() != call) {
+            timing = false;
+            continue;
+        }
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line_.data(), line_.size());
         ::_exit(1);
     }

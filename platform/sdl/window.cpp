@@ -187,6 +187,7 @@ public:
         }
         videoStarted_ = true;
         // From here a call may wait on the display: one that does not answer ends the run.
+        // Once the run is ending (endReason_ set) every call counts as one of the ending.
         const char* video = SDL_GetCurrentVideoDriver();
         const std::string display = display_name();
         watch_ = std::make_unique<DisplayWatch>(
@@ -245,7 +246,7 @@ public:
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
         std::optional<DisplayWatch::Call> call;
-        if (watch_ != nullptr) call.emplace(*watch_, false);
+        if (watch_ != nullptr) call.emplace(*watch_, endReason_ != nullptr);
         // A screensaver's picture (or one asked to) moves a little each minute.
         if (drifts_) picture_.set_drift(drift_step_at(posix::realtime_ns()));
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
@@ -260,7 +261,7 @@ public:
     void pump_input() override {
         check_ended();
         std::optional<DisplayWatch::Call> call;
-        if (watch_ != nullptr) call.emplace(*watch_, false);
+        if (watch_ != nullptr) call.emplace(*watch_, endReason_ != nullptr);
         // On the X connection, SDL is asked only when there can be something: each look of
         // SDL's reads the connection.
         if (!waits_on_connection() || connectionReadable_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
@@ -408,7 +409,7 @@ private:
     void sleep_on_connection(std::int64_t instant) {
         {
             std::optional<DisplayWatch::Call> call;
-            if (watch_ != nullptr) call.emplace(*watch_, false);
+            if (watch_ != nullptr) call.emplace(*watch_, endReason_ != nullptr);
             x11::send_buffered(connection_.display);
         }
         // Events read off the connection by a wait for a reply leave it unreadable: after any

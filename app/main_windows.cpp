@@ -21,6 +21,7 @@
 #include "app/snapshot.h"
 #include "frame/fatal.h"
 #include "platform/values.h"
+#include "platform/win32/win_headless.h"
 #include "platform/win32/win_window.h"
 #include "program/driver.h"
 
@@ -107,10 +108,11 @@ BOOL WINAPI on_console_event(DWORD event) {
 // ---- running the clock ----
 
 int run_clock(win32::WindowOptions window, const std::optional<std::string>& recordDir, Phosphor colour,
-              const RunSettings& settings) {
+              const RunSettings& settings, bool headless = false) {
     window.iconResource = IconResource;
     window.colour = colour;
-    std::unique_ptr<Platform> platform = win32::make_window_platform(window);
+    std::unique_ptr<Platform> platform =
+        headless ? win32::make_headless_platform() : win32::make_window_platform(window);
     if (recordDir) {
         RecorderOptions r;
         r.directory = *recordDir;
@@ -215,7 +217,6 @@ std::optional<int> screensaver_command(const std::vector<std::string_view>& args
 // What cannot work on Windows is refused in one line, with the status of a usage error.
 std::optional<std::string> windows_refusal(const std::vector<std::string_view>& args, const Options& options) {
     if (options.backend == Backend::Terminal) return "--terminal is not available on Windows; the clock runs in a window";
-    if (options.backend == Backend::Headless) return "--headless is not available on Windows; use --snapshot FILE to write the face to an image";
     if (options.windowId != 0) return "--window-id draws into an X11 window, which Windows does not have; use the screensaver (chronoluminax.scr) instead";
     if (options.blocks) return "--blocks sets the terminal's characters, and this build has no terminal";
     (void)args;
@@ -251,7 +252,8 @@ int main(int argc, char** argv) {
                 }
                 win32::WindowOptions w;
                 w.fullscreen = options.fullscreen;
-                return run_clock(w, options.recordDir, options.colour, options.settings);
+                return run_clock(w, options.recordDir, options.colour, options.settings,
+                                 options.backend == Backend::Headless);
             }
         }
     } catch (const std::exception& e) {

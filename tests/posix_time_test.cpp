@@ -1,6 +1,8 @@
 // The machine's local time: a change of zone shows at the next reading.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -50,6 +52,51 @@ TEST_F(ZoneTest, ReadingTheSameZoneAgainGivesTheSameTime) {
     // Summer time in the same zone: an hour more.
     const clx::LocalTime summer = clx::posix::local_time_at(Instant - 180LL * 86400 * 1'000'000'000);
     EXPECT_EQ(summer.hour, 14);
+}
+
+// The file that TZ names changes under the running program: the wait in progress ends as a
+// setting of the clock does, the next reading is in the new zone, and the change is told
+// once. A change of another file in the same folder ends no wait.
+TEST_F(ZoneTest, ANewZoneFileUnderTheSameNameEndsTheWaitAndShowsAtOnce) {
+    const std::string zone = "/usr/share/zoneinfo/";
+    if (::access((zone + "Asia/Kolkata").c_str(), R_OK) != 0 || ::access((zone + "UTC").c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "tzdata is not installed";
+    }
+    char dir[] = "/tmp/clx-zone-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/zone";
+    const auto copy = [](const std::string& from, const std::string& to) {
+        return std::system(("cp " + from + " " + to).c_str()) == 0;
+    };
+    ASSERT_TRUE(copy(zone + "UTC", file));
+    ::setenv("TZ", file.c_str(), 1);
+    EXPECT_EQ(clx::posix::local_time_at(Instant).hour, 12);
+    (void)clx::posix::take_zone_change();
+    clx::posix::Waiter waiter;
+    const auto soon = [] { return clx::posix::realtime_ns() + 300'000'000; };
+
+    // Another file in the folder: the wait runs to its deadline.
+    ASSERT_TRUE(copy(zone + "UTC", std::string(dir) + "/other"));
+    EXPECT_EQ(waiter.wait_until(soon(), {}), clx::posix::Woke::Deadline);
+    EXPECT_FALSE(clx::posix::take_zone_change());
+
+    // The zone file written anew in place, then another moved over it.
+    struct Step { const char* how; const char* zone; int hour; int minute; };
+    const Step steps[] = {{"cat", "Asia/Kolkata", 18, 4}, {"mv", "America/St_Johns", 9, 4}};
+    for (const Step& st : steps) {
+        const std::string from = zone + st.zone;
+        const bool done = std::string(st.how) == "cat"
+                              ? std::system(("cat " + from + " >" + file).c_str()) == 0
+                              : copy(from, file + ".new") && std::system(("mv " + file + ".new " + file).c_str()) == 0;
+        ASSERT_TRUE(done) << st.how;
+        EXPECT_EQ(waiter.wait_until(clx::posix::realtime_ns() + 10'000'000'000, {}), clx::posix::Woke::ClockSet) << st.how;
+        EXPECT_TRUE(clx::posix::take_zone_change()) << st.how;
+        EXPECT_FALSE(clx::posix::take_zone_change()) << st.how;
+        const clx::LocalTime t = clx::posix::local_time_at(Instant);
+        EXPECT_EQ(t.hour, st.hour) << st.how;
+        EXPECT_EQ(t.minute, st.minute) << st.how;
+    }
+    std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
 }  // namespace

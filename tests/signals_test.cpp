@@ -125,6 +125,54 @@ TEST_F(Signals, JobControlAndResizeAreToldOnceEach) {
     EXPECT_EQ(posix::pending_termination(), 0);
 }
 
+TEST_F(Signals, TtinAndTtouFromAProcessAskForTheStopAsTstpDoes) {
+    for (const int sig : {SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(sig);
+        ASSERT_EQ(::raise(sig), 0);  // from a process (this one): caught, the process goes on
+        EXPECT_TRUE(pipe_readable());
+        EXPECT_TRUE(posix::take_stop());
+        EXPECT_FALSE(posix::take_stop());
+        EXPECT_EQ(posix::pending_termination(), 0);
+        posix::drain_signal_pipe();
+    }
+}
+
+TEST_F(Signals, TheRunIsEndingFromTheFirstEndingSignalOrWhenMarked) {
+    EXPECT_FALSE(posix::run_ending());
+    ASSERT_EQ(::raise(SIGUSR1), 0);
+    EXPECT_TRUE(posix::run_ending());
+    EXPECT_EQ(posix::pending_termination(), SIGUSR1);
+    posix::restore_signal_handlers();  // a run afresh
+    posix::install_signal_handlers(posix::StopSignal::Caught);
+    EXPECT_FALSE(posix::run_ending());
+    posix::mark_ending();
+    EXPECT_TRUE(posix::run_ending());
+}
+
+TEST(SignalSender, OnlyAnotherProcessesSignalIsSentByAnotherProcess) {
+    struct Case {
+        const char* what;
+        int code;
+        bool ownPid;
+        bool another;
+    };
+    const Case cases[] = {
+        {"kill from another process", SI_USER, false, true},
+        {"sigqueue from another process", SI_QUEUE, false, true},
+        {"kill from the process itself", SI_USER, true, false},
+        {"raise, abort", SI_TKILL, true, false},
+        {"a fault (SEGV_MAPERR)", SEGV_MAPERR, false, false},
+        {"the kernel", SI_KERNEL, false, false},
+    };
+    for (const Case& c : cases) {
+        siginfo_t info{};
+        info.si_code = c.code;
+        info.si_pid = c.ownPid ? ::getpid() : ::getpid() + 1;
+        EXPECT_EQ(posix::sent_by_another_process(&info), c.another) << c.what;
+    }
+    EXPECT_FALSE(posix::sent_by_another_process(nullptr));
+}
+
 TEST_F(Signals, ASignalIgnoredByWhoeverStartedTheProgramStaysIgnored) {
     // nohup: SIGHUP ignored; a background job of a shell without job control: SIGINT ignored.
     posix::restore_signal_handlers();

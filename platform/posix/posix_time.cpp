@@ -185,12 +185,15 @@ bool read_zone_events() {
 // glibc reads a zone named by TZ only when the name changes, so a new file under the same
 // name is read by naming another zone for a moment; without TZ, a file changed within the
 // second it was read last would not be read either.
-void reload_zone(const ZoneVariable& variable) {
+void reload_zone() {
+    const char* tz = std::getenv("TZ");
+    const bool hasTz = tz != nullptr;
+    const std::string value = hasTz ? tz : "";
     ::setenv("TZ", "UTC0", 1);
     ::tzset();
-    if (variable.hasTz && !variable.tzTooLong) {
-        ::setenv("TZ", variable.tz.data(), 1);
-    } else if (!variable.hasTz) {
+    if (hasTz) {
+        ::setenv("TZ", value.c_str(), 1);
+    } else {
         ::unsetenv("TZ");
     }
     ::tzset();
@@ -219,7 +222,7 @@ void refresh_zone() {
     read = true;
     if (zoneWatch.reload) {
         zoneWatch.reload = false;
-        reload_zone(variable);
+        reload_zone();
         return;
     }
     if (changed) ::tzset();

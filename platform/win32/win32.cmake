@@ -17,11 +17,12 @@ add_library(clx_core STATIC ${CLX_CORE_SOURCES})
 target_include_directories(clx_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(clx_core PUBLIC clx_warnings)
 
-# What the backends share, and the Windows backend. The POSIX parts (signals, the terminal, the
-# POSIX clock and waits, headless input) have no place here.
+# What the backends share, and the Windows backends. The POSIX parts (signals, the terminal, the
+# POSIX clock and waits) have no place here; the decoder of terminal key bytes is plain code,
+# and the headless backend reads its keys through it.
 file(GLOB CLX_WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/win_*.cpp platform/window/*.cpp)
 add_library(clx_platform STATIC platform/fit.cpp platform/values.cpp platform/end_reasons.cpp
-  platform/simulated/simulated.cpp ${CLX_WIN32_SOURCES})
+  platform/simulated/simulated.cpp platform/posix/key_decoder.cpp ${CLX_WIN32_SOURCES})
 target_link_libraries(clx_platform PUBLIC clx_core Threads::Threads gdi32 user32 winmm)
 
 add_library(clx_app STATIC app/cli.cpp app/snapshot.cpp app/recorder.cpp app/image_file.cpp

@@ -556,5 +556,8 @@ void request_end_from_console(const char* reason) {
 }
 
 std::int64_t window_wakeups() { return wakeupCount.load(); }
+void count_wakeup() { ++wakeupCount; }
+const char* console_end_reason() { return consoleEnd.load(); }
+void* console_end_event() { return consoleEndEvent(); }
 
 }  // namespace clx::win32

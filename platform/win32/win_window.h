@@ -35,7 +35,14 @@ std::unique_ptr<Platform> make_window_platform(const WindowOptions& options);
 // returns and the run ends as "yes" at the quit prompt does.
 void request_end_from_console(const char* reason);
 
-// The waits that have ended so far (the program's wake-ups), for the figures.
+// What the console's Ctrl+C or closing asked (null: nothing yet), and the event every wait of
+// the Windows backends also waits on, set when it happens.
+const char* console_end_reason();
+void* console_end_event();
+
+// The waits that have ended so far (the program's wake-ups, of whichever backend), for the
+// figures.
 std::int64_t window_wakeups();
+void count_wakeup();
 
 }  // namespace clx::win32

@@ -63,7 +63,6 @@ while IFS='|' read -r args words; do
     grep -q "^chronoluminax: .*$words" "$work/w-err" || fail "'$args' said: $(cat "$work/w-err")"
 done <<'ROWS'
 --terminal|--terminal is not available on Windows
---headless|--headless is not available on Windows
 --window-id 0x400001|X11 window
 --terminal --blocks ascii|--terminal is not available
 ROWS

@@ -34,10 +34,11 @@ click_into "$wid"
 xdotool key --delay 10 space 1 Left 9 F1 Home 5 Up 2 0
 sleep 3.5
 read -r _ _ ww wh < <(wine "$host" monitor | tr -d '\r')
-# Twice, half a second apart: a flashing colon would be off in one of them.
 expect_face $(first_size "$ww" "$wh") windowed "after a typed-ahead burst ending in 0"
+# Then at once, and half a second later: a flashing colon would be off in one of them.
+expect_face $(first_size "$ww" "$wh") windowed "at once" 1
 sleep 0.5
-expect_face $(first_size "$ww" "$wh") windowed "half a second later"
+expect_face $(first_size "$ww" "$wh") windowed "half a second later" 1
 xdotool key Escape y
 clock_wait 10
 [ "$status" = 0 ] || fail "ESC, y ended with status $status"

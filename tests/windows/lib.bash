@@ -109,23 +109,30 @@ clock_wait() {
 shoot() { wine "$host" shoot "$(winpath "$1")" | tr -d '\r'; }
 
 # The clock's window shows exactly the face of this minute (with a solid colon), at the size
-# "W H" and kind ("full" or "windowed") given as $1 $2 $3; $4 names the step.
+# "W H" and kind ("full" or "windowed") given as $1 $2 $3; $4 names the step. The picture is
+# looked at again, every 0.3 s for up to $5 tries (20: what a busy machine may need to finish
+# the build or a change of size; 1: this very moment).
 expect_face() {
-    local want="$1 $2 $3" got attempt
-    for attempt in 1 2 3; do
+    local want="$1 $2 $3" got try tries=${5:-20} last=
+    for ((try = 1; try <= tries; try++)); do
+        ((try > 1)) && sleep 0.3
         "$bin/chronoluminax" --snapshot "$work/before.png" || fail "no snapshot"
         got=$(shoot "$work/shot.ppm") || fail "$4: no picture of the window"
         "$bin/chronoluminax" --snapshot "$work/after.png" || fail "no snapshot"
         # A minute that turned meanwhile: once more.
-        cmp -s "$work/before.png" "$work/after.png" || continue
-        [ "$got" = "$want" ] || fail "$4: the window is '$got', not '$want'"
+        cmp -s "$work/before.png" "$work/after.png" || { ((tries < 3)) && tries=3; continue; }
+        if [ "$got" != "$want" ]; then
+            last="the window is '$got', not '$want'"
+            continue
+        fi
         "$bin/sharp_scale" "$work/before.png" "$1" "$2" "$work/want.ppm" "${colour:-white}" || fail "sharp_scale failed"
-        cmp -s "$work/want.ppm" "$work/shot.ppm" ||
-            fail "$4: the ${1}x$2 window does not show the face as the shared fit scales it ($(cmp "$work/want.ppm" "$work/shot.ppm" | head -n 1))"
-        echo "$4: $got, the face exactly"
-        return 0
+        if cmp -s "$work/want.ppm" "$work/shot.ppm"; then
+            echo "$4: $got, the face exactly"
+            return 0
+        fi
+        last="the ${1}x$2 window does not show the face as the shared fit scales it ($(cmp "$work/want.ppm" "$work/shot.ppm" | head -n 1))"
     done
-    fail "$4: the minute kept turning"
+    fail "$4: $last"
 }
 
 # The first size the window should have in a usable area of W x H: the largest 4:3 size in

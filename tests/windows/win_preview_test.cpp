@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/fit.h"
@@ -98,8 +100,21 @@ TEST(WindowsPreview, DrawsTheFaceIntoTheGivenWindowAndEndsWithIt) {
     HWND child = FindWindowExW(host, nullptr, L"Chronoluminax", nullptr);
     ASSERT_NE(child, nullptr) << "no window of the clock inside the given window";
     int w = 0, h = 0;
-    EXPECT_EQ(client_pixels(child, w, h), expected(surface, 152, 112, phosphor_rgb(Phosphor::Green)));
+    const std::vector<std::uint32_t> shown = client_pixels(child, w, h);
+    EXPECT_EQ(shown, expected(surface, 152, 112, phosphor_rgb(Phosphor::Green)));
     EXPECT_EQ(w, 152);
+    // For a look at it: CLX_PREVIEW_SHOT names a PPM file to write the preview's picture to.
+    if (const char* file = std::getenv("CLX_PREVIEW_SHOT"); file != nullptr && *file != '\0') {
+        if (std::FILE* f = std::fopen(file, "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+            for (const std::uint32_t p : shown) {
+                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                              static_cast<unsigned char>(p)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
+    }
     EXPECT_EQ(h, 112);
 
     // A change in a corner: drawn in part, the picture is still the whole drawing of the new surface.

@@ -1,0 +1,32 @@
+#!/bin/bash
+# --headless on Windows (under Wine, no display): keys read from standard input as a terminal
+# sends them; with --record the frames of the start-up build and the title screen are the very
+# files the Linux program writes for the same input; keys typed ahead (any key, ESC, y) end the
+# run with status 0 after the build.
+name=headless
+# shellcheck source-path=SCRIPTDIR source=lib.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
+win_begin
+
+# ESC on the title screen: the build, the title, the cleared screen; nothing that depends on
+# the time of day.
+(sleep 3.5; printf '\033') | wine "$exe" --headless --record "$(winpath "$work/w")" >"$work/out" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "ESC on the title screen ended with status $status"
+(sleep 3.5; printf '\033') | "$bin/chronoluminax" --headless --record "$work/l" || fail "the Linux program failed"
+(cd "$work/w" && ls) | sed 's/-[0-9.]*\.png$//' >"$work/w.names"
+(cd "$work/l" && ls) | sed 's/-[0-9.]*\.png$//' >"$work/l.names"
+cmp -s "$work/w.names" "$work/l.names" ||
+    fail "--record wrote $(wc -l <"$work/w.names") frames, the Linux program $(wc -l <"$work/l.names")"
+paste <(cd "$work/w" && ls) <(cd "$work/l" && ls) | while read -r a b; do
+    cmp -s "$work/w/$a" "$work/l/$b" || { echo "$a"; break; }
+done >"$work/differ"
+[ -s "$work/differ" ] && fail "the recorded frame $(cat "$work/differ") differs from the Linux program's"
+echo "--headless --record: $(wc -l <"$work/w.names") frames, bit for bit the Linux program's; status 0"
+
+# Typed ahead before the build ends: a key, ESC, y.
+printf 'x\033y' | wine "$exe" --headless >"$work/out" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "x, ESC, y typed ahead ended with status $status"
+echo "x, ESC, y typed ahead: status 0"
+pass

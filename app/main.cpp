@@ -136,13 +136,52 @@ DisplayCheck check_x11_display() {
             false};
 }
 
-// A desktop display is named (DISPLAY or WAYLAND_DISPLAY), the window module loads and its
-// video system starts. Without a named display the module is not even loaded.
-bool window_wanted_and_available() {
-    if (!display_named()) return false;
+struct WindowChoice {
+    const WindowModule* module = nullptr;
+    std::string error;   // why there is none, when there must be one
+    bool ended = false;  // an ending signal came while the X server was asked
+};
+
+// The window module to open the window with: the first window system of window_system_order
+// (app/window_loader.h) whose module loads and whose display answers; another program's window
+// (a screensaver's) is always X11. Where none answers, a run that must open a window (--window)
+// takes the first that loaded, whose open() then says why; otherwise there is none and the
+// terminal is tried. Without a named display no module is even loaded, and the X server is
+// asked first only where X11 is to be tried.
+WindowChoice choose_window_module(bool foreignWindow, bool mustOpen) {
+    WindowSystemOrder order = foreignWindow ? WindowSystemOrder{{WindowSystem::X11}, {}}
+                                            : window_system_order(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
+                                                                  std::getenv(WindowSystemVariable));
+    if (!order.error.empty()) return {nullptr, order.error};
+    if (order.systems.empty()) {
+        if (!mustOpen) return {};
+        order.systems.push_back(WindowSystem::X11);
+    }
     quiet_wayland_library();
-    const WindowModuleLoad& window = load_window_module();
-    return window.module != nullptr && window.module->display_available();
+    WindowChoice first;
+    for (const WindowSystem system : order.systems) {
+        if (system == WindowSystem::X11) {
+            // SDL goes to the X server only: on Wayland the native window is the program's own
+            // (SDL takes X11 first where DISPLAY is set; without it, it is told).
+            const char* x11 = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            if ((x11 == nullptr || *x11 == '\0') && wayland != nullptr && *wayland != '\0')
+                ::setenv("SDL_VIDEODRIVER", "x11", 0);
+            // An X server that does not answer is said at once, as the run cannot go on there.
+            const DisplayCheck display = check_x11_display();
+            if (display.ended) return {nullptr, {}, true};
+            if (!display.refusal.empty()) return {nullptr, display.refusal};
+        }
+        const WindowModuleLoad& window = load_window_module(system);
+        if (window.module == nullptr) {
+            if (first.module == nullptr && first.error.empty()) first.error = window.error;
+            continue;
+        }
+        if (window.module->display_available()) return {window.module, {}};
+        if (first.module == nullptr) first = {window.module, {}};
+    }
+    if (!mustOpen) return {};
+    return first;
 }
 #endif
 
@@ -175,16 +214,14 @@ Chosen choose_platform(const Options& options) {
         foreignWindow = *id;
         backend = Backend::Window;
     }
-#ifdef CLX_HAVE_WINDOW
-    if (backend == Backend::Auto || backend == Backend::Window) {
-        DisplayCheck display = check_x11_display();
-        if (display.ended) return {nullptr, {}, true};
-        if (!display.refusal.empty()) return {nullptr, display.refusal};
-    }
-#endif
+    [[maybe_unused]] const WindowModule* autoWindow = nullptr;
     if (backend == Backend::Auto) {
 #ifdef CLX_HAVE_WINDOW
-        if (window_wanted_and_available()) backend = Backend::Window;
+        const WindowChoice window = choose_window_module(foreignWindow != 0, false);
+        if (window.ended) return {nullptr, {}, true};
+        if (!window.error.empty()) return {nullptr, window.error};
+        autoWindow = window.module;
+        if (autoWindow != nullptr) backend = Backend::Window;
 #endif
         if (backend == Backend::Auto && is_terminal(0) && is_terminal(1)) {
             // A terminal that cannot place characters is no place for the clock either.
@@ -201,8 +238,9 @@ Chosen choose_platform(const Options& options) {
     switch (backend) {
         case Backend::Window: {
 #ifdef CLX_HAVE_WINDOW
-            quiet_wayland_library();
-            const WindowModuleLoad& window = load_window_module();
+            const WindowChoice window =
+                autoWindow != nullptr ? WindowChoice{autoWindow, {}} : choose_window_module(foreignWindow != 0, true);
+            if (window.ended) return {nullptr, {}, true};
             if (window.module == nullptr) return {nullptr, window.error};
             WindowOptions w;
             w.fullscreen = options.fullscreen;

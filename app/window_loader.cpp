@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/values.h"
 
@@ -28,7 +29,16 @@ namespace clx {
 
 namespace {
 
-constexpr const char* BuildTreePath = "lib/chronoluminax/window.so";
+constexpr const char* BuildTreeDir = "lib/chronoluminax/";
+
+const char* module_file(WindowSystem system) { return system == WindowSystem::Wayland ? "wayland.so" : "window.so"; }
+
+// The installed module of `system`: CLX_WINDOW_MODULE_PATH names window.so; the other lies beside it.
+std::string installed_path(const std::string& dir, WindowSystem system) {
+    std::filesystem::path path(dir + CLX_WINDOW_MODULE_PATH);
+    path.replace_filename(module_file(system));
+    return path.lexically_normal().string();
+}
 
 std::string program_directory() {
     std::array<char, PATH_MAX> path{};
@@ -90,10 +100,11 @@ std::string unfit_to_map(const std::string& path) {
     return {};
 }
 
-WindowModuleLoad load() {
+WindowModuleLoad load(WindowSystem system) {
     const std::string dir = program_directory();
-    std::string path = std::filesystem::path(dir + CLX_WINDOW_MODULE_PATH).lexically_normal().string();
-    if (!exists(path) && exists(dir + BuildTreePath)) path = dir + BuildTreePath;
+    std::string path = installed_path(dir, system);
+    const std::string built = dir + BuildTreeDir + module_file(system);
+    if (!exists(path) && exists(built)) path = built;
     if (!exists(path)) {
         return {nullptr, "the window module " + escape_controls(path) + " is missing (reinstall the program, or use --terminal or --headless)"};
     }
@@ -117,9 +128,28 @@ WindowModuleLoad load() {
 
 }  // namespace
 
-const WindowModuleLoad& load_window_module() {
-    static const WindowModuleLoad loaded = load();
-    return loaded;
+WindowSystemOrder window_system_order(const char* waylandDisplay, const char* x11Display, const char* asked) {
+    if (asked != nullptr && *asked != '\0') {
+        const std::string_view name(asked);
+        if (name == "wayland") return {{WindowSystem::Wayland}, {}};
+        if (name == "x11") return {{WindowSystem::X11}, {}};
+        return {{}, std::string(WindowSystemVariable) + " is '" + std::string(name) + "'; it can be wayland or x11"};
+    }
+    WindowSystemOrder order;
+    if (waylandDisplay != nullptr && *waylandDisplay != '\0') order.systems.push_back(WindowSystem::Wayland);
+    if (x11Display != nullptr && *x11Display != '\0') order.systems.push_back(WindowSystem::X11);
+    return order;
+}
+
+std::string_view window_system_name(WindowSystem system) { return system == WindowSystem::Wayland ? "wayland" : "x11"; }
+
+const WindowModuleLoad& load_window_module(WindowSystem system) {
+    if (system == WindowSystem::Wayland) {
+        static const WindowModuleLoad wayland = load(WindowSystem::Wayland);
+        return wayland;
+    }
+    static const WindowModuleLoad x11 = load(WindowSystem::X11);
+    return x11;
 }
 
 }  // namespace clx

@@ -1309,6 +1309,234 @@ def floor_main(args):
     return 1 if any(r[5] == "FAIL" for r in table) else 0
 
 
+class WestonScreen:
+    """A program's window on weston, nested in a private Xvfb of width x height (weston's x11
+    backend, whose output fills the Xvfb; the X server's keyboard is weston's seat). The program
+    gets WAYLAND_DISPLAY and DISPLAY both, as in a desktop session. Keys by xdotool to weston."""
+
+    def __init__(self, argv, work, name, width, height, env=None):
+        self.xvfb = self.weston = self.proc = None
+        self.files = []
+        try:
+            self.start(argv, work, name, width, height, env or {})
+        except BaseException:
+            self.cleanup()
+            raise
+
+    def start(self, argv, work, name, width, height, extra_env):
+        rfd, wfd = os.pipe()
+        xlog = open(os.path.join(work, name + ".xvfb.log"), "wb")
+        self.files.append(xlog)
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{width}x{height}x24",
+                                      "-nolisten", "tcp"], pass_fds=(wfd,), stdout=xlog, stderr=xlog)
+        os.close(wfd)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(rfd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(rfd)
+        if not number.strip():
+            raise MeasureError("Xvfb gave no display number")
+        runtime = os.path.join(work, name + ".runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        ini = os.path.join(work, name + ".weston.ini")
+        with open(ini, "w") as f:
+            f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nanimation=none\n"
+                    "startup-animation=none\nfocus-animation=none\n")
+        socket = "wl-" + name
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), XDG_RUNTIME_DIR=runtime)
+        self.env.pop("CHRONOLUMINAX_WINDOW", None)
+        wlog = open(os.path.join(work, name + ".weston.log"), "wb")
+        self.files.append(wlog)
+        self.weston = subprocess.Popen(["weston", "--backend=x11-backend.so", "--use-pixman", f"--config={ini}",
+                                        f"--socket={socket}", f"--width={width}", f"--height={height}",
+                                        "--idle-time=0"], env=self.env, stdout=wlog, stderr=wlog)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(runtime, socket)):
+            if time.monotonic() > deadline or self.weston.poll() is not None:
+                raise MeasureError("weston did not start")
+            time.sleep(0.05)
+        r = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--class", "^Weston Compositor$"],
+                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if not r.stdout.split():
+            raise MeasureError("weston's output window did not appear")
+        self.wid = r.stdout.split()[0]
+        self.env["WAYLAND_DISPLAY"] = socket
+        self.env.update(extra_env)
+        err = open(os.path.join(work, name + ".err"), "wb")
+        self.files.append(err)
+        self.proc = subprocess.Popen(argv, env=self.env, cwd=work, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=err)
+        self.pid = self.proc.pid
+        subprocess.run(["xdotool", "windowfocus", self.wid], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        # The pointer in a corner of weston's output, away from the window.
+        subprocess.run(["xdotool", "mousemove", str(width // 2), str(height // 2), "sleep", "0.1",
+                        "mousemove", str(width - 1), str(height - 1)], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+    def send(self, key):
+        subprocess.run(["xdotool", "key", key], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+    def cleanup(self):
+        for p in (self.proc, self.weston, self.xvfb):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        for f in self.files:
+            f.close()
+
+
+def damage_per_commit(path):
+    """From a client's WAYLAND_DEBUG log: the bytes of the buffer damaged before each commit of
+    the window's surface (4 bytes a pixel), one entry a commit."""
+    sizes, pending, surface = [], 0, None
+    pattern = re.compile(r"-> (wl_surface@\d+)\.(damage_buffer|commit)\(([^)]*)\)")
+    try:
+        with open(path, errors="replace") as f:
+            for line in f:
+                m = pattern.search(line)
+                if not m:
+                    continue
+                if m.group(2) == "damage_buffer":
+                    surface = surface or m.group(1)
+                    if m.group(1) == surface:
+                        x, y, w, h = (int(v) for v in m.group(3).split(","))
+                        pending += 4 * w * h
+                elif m.group(1) == surface and pending:
+                    sizes.append(pending)
+                    pending = 0
+    except OSError:
+        pass
+    return sizes
+
+
+def window_systems_main(args):
+    """--window-systems: the Wayland window (weston nested in Xvfb) beside the X11 window (Xvfb)
+    and the X11 floor, side by side, each a first window of 640 x 480, flashing and solid."""
+    binary = os.path.abspath(args.binary)
+    missing = tool_missing("Xvfb", "xdotool", "weston")
+    if missing:
+        print(f"measure: --window-systems needs {', '.join(missing)}", file=sys.stderr)
+        return 2
+    floor_x11 = os.path.join(os.path.dirname(binary), "clx_floor_x11")
+    S = args.seconds
+    work = tempfile.mkdtemp(prefix="clx-wsys-")
+    run, pids, table = {}, {}, []
+
+    def add(what, clock, other, ratio, goal, ok):
+        table.append((what, clock, other, ratio, goal, "-" if ok is None else ("pass" if ok else "FAIL")))
+
+    try:
+        log("starting the windows")
+        for mode in ("flash", "solid"):
+            run[f"x11-{mode}"] = XScreen([binary, "--window"], work, f"x11-{mode}", 880, 660)
+            run[f"wayland-{mode}"] = WestonScreen([binary, "--window"], work, f"wayland-{mode}", 880, 660)
+        if os.access(floor_x11, os.X_OK):
+            run["floor"] = XScreen([floor_x11, "640", "480"], work, "floor", 880, 660)
+        # The damage of each commit, from the client's own log of its requests (beside the others,
+        # not measured for its processor: the log costs time).
+        run["wayland-damage"] = WestonScreen([binary, "--window"], work, "wayland-damage", 880, 660,
+                                             {"WAYLAND_DEBUG": "client"})
+        for n, r in run.items():
+            pids[n] = r.pid
+        time.sleep(4.5)
+        for n, r in run.items():
+            wait_alive(pids[n], n)
+            if n != "floor":
+                r.send("space")
+        time.sleep(1.5)
+        for n, r in run.items():
+            if n.endswith("solid"):
+                r.send("0")
+        time.sleep(1.5)
+        damage_log = os.path.join(work, "wayland-damage.err")
+        skip = len(damage_per_commit(damage_log))
+        log(f"idle: {S:g} s, side by side")
+        measured = [n for n in pids if n != "wayland-damage"]
+        before = {n: sample(pids[n]) for n in measured}
+        time.sleep(S)
+        after = {n: sample(pids[n]) for n in measured}
+        res = {}
+        for n in measured:
+            a, b = before[n], after[n]
+            span = b["t"] - a["t"]
+            res[n] = {"cpu": 100.0 * (b["ns"] - a["ns"]) / 1e9 / span, "wakes": (b["vol"] - a["vol"]) / span}
+        commits = damage_per_commit(damage_log)[skip:]
+        for r in run.values():
+            r.cleanup()
+        run.clear()
+
+        x, wl = res["x11-flash"], res["wayland-flash"]
+        ratio = wl["cpu"] / x["cpu"] if x["cpu"] > 0 else float("inf")
+        add("processor, window 640x480, flashing", f"{wl['cpu']:.4f} %", f"{x['cpu']:.4f} %", f"{ratio:.2f} x",
+            "<= 1.2 x the X11 window", ratio <= 1.2)
+        if "floor" in res:
+            fl = res["floor"]["cpu"]
+            add("processor against the X11 floor (clx_floor_x11 640x480)", f"{wl['cpu']:.4f} %", f"{fl:.4f} %",
+                f"{wl['cpu'] / fl:.2f} x" if fl > 0 else "", "", None)
+        add("processor, window 640x480, solid", f"{res['wayland-solid']['cpu']:.4f} %",
+            f"{res['x11-solid']['cpu']:.4f} %", "", "", None)
+        add("wake-ups, flashing", f"{wl['wakes']:.2f} /s", f"{x['wakes']:.2f} /s",
+            f"{wl['wakes'] / x['wakes']:.2f} x" if x["wakes"] else "", "2.00 /s", abs(wl["wakes"] - 2.0) <= 0.05)
+        ws, xs = res["wayland-solid"]["wakes"] * 60, res["x11-solid"]["wakes"] * 60
+        add("wake-ups, colon solid (key 0)", f"{ws:.1f} /min", f"{xs:.1f} /min", "", "<= 1 /min", ws <= 1.5)
+        own = colon_own_bytes(640, 480)
+        edges = sorted(commits)
+        typical = edges[len(edges) // 2] if edges else 0
+        add(f"buffer bytes damaged per colon edge (median of {len(edges)} commits)", f"{typical / 1000:.1f} kB",
+            f"{own / 1000:.1f} kB (the two dots)", f"{typical / own:.2f} x" if own else "",
+            "only the dots", bool(edges) and typical <= own * 1.15)
+        if edges:
+            add("largest commit's damage (a minute turning)", f"{edges[-1] / 1000:.1f} kB", "", "", "", None)
+
+        log("memory: each window alone")
+        mem = {}
+        for n, make in (("x11", lambda: XScreen([binary, "--window"], work, "m-x11", 880, 660)),
+                        ("wayland", lambda: WestonScreen([binary, "--window"], work, "m-wayland", 880, 660))):
+            r = make()
+            run[n] = r
+            time.sleep(4.5)
+            r.send("space")
+            time.sleep(2.5)
+            mem[n] = memory(r.pid)
+            r.cleanup()
+            del run[n]
+        mw, mx = mem["wayland"], mem["x11"]
+        if "Pss" in mw and "Pss" in mx:
+            add("memory, window 640x480, alone",
+                f"PSS {mw['Pss']} kB, USS {mw['Uss']} kB, RSS {mw['Rss']} kB, {mw['libs']} libraries",
+                f"PSS {mx['Pss']} kB, USS {mx['Uss']} kB, RSS {mx['Rss']} kB, {mx['libs']} libraries",
+                f"PSS {mw['Pss'] / mx['Pss']:.2f} x", "beside the X11 window's", mw["Pss"] <= mx["Pss"] * 1.2)
+    finally:
+        for r in run.values():
+            try:
+                r.cleanup()
+            except Exception:
+                pass
+        if args.keep:
+            log(f"work directory kept: {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+    heads = ("measure", "Wayland window", "X11 window", "Wayland / X11", "goal", "result")
+    widths = [max(len(h), *(len(r[i]) for r in table)) for i, h in enumerate(heads)]
+    line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(heads))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in table:
+        print(line(r))
+    return 1 if any(r[5] == "FAIL" for r in table) else 0
+
+
 def strace_count(path):
     """Total calls in an strace -c summary."""
     try:
@@ -1337,12 +1565,16 @@ def main():
     p.add_argument("--floor", action="store_true",
                    help="the clock side by side with the floor (bench/floor.c), idle and under load, as ratios")
     p.add_argument("--no-load", dest="load", action="store_false", help="with --floor: no phase under load")
+    p.add_argument("--window-systems", action="store_true",
+                   help="the Wayland window (weston nested in Xvfb) beside the X11 window and the X11 floor")
     p.add_argument("--terminal-sizes", default=None,
                    help="comma-separated COLSxROWS: the running clock in terminals of these sizes, side by side "
                         "(with the terminal backend; e.g. 40x12,100x40,300x100)")
     args = p.parse_args()
     if args.floor:
         return floor_main(args)
+    if args.window_systems:
+        return window_systems_main(args)
 
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):

@@ -4,16 +4,19 @@
 # what is there.  Usage: ensure-deps.sh build|test|web|measure
 set -u
 # dpkg-dev (dpkg-shlibdeps) and file are what `make package` needs to build the .deb.
+# libwayland-dev, wayland-protocols and libxkbcommon-dev build the native Wayland window.
 want_build=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libxss-dev libgtest-dev
-  libbenchmark-dev dpkg-dev file)
+  libbenchmark-dev dpkg-dev file libwayland-dev wayland-protocols libxkbcommon-dev)
 # mandoc checks the manual page; the X tools, openbox and the validators the desktop tests;
 # python3-pyte (a terminal emulator) reads the terminal's output; lintian checks the packages,
 # xmllint the screensaver's settings; GNU screen is a terminal without an alternate screen.
 # faketime holds the clock still, so that the names of recorded frames are known before, and
 # steps it under a run (to 1970 and back, near a minute turn); tzdata holds the zones that a
-# test changes to.
+# test changes to. weston (nested in Xvfb, and headless without a seat), sway, and cage with
+# the Xwayland it starts are the compositors of the Wayland window's tests.
 want_test=(xvfb xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixes-dev openbox
-  desktop-file-utils appstream valgrind clang libclang-rt-14-dev mandoc python3-pyte faketime tzdata)
+  desktop-file-utils appstream valgrind clang libclang-rt-14-dev mandoc python3-pyte faketime tzdata
+  weston sway cage xwayland)
 # The web page: Emscripten builds it, Chromium runs its tests.
 want_web=(cmake make emscripten)
 want_browser=(chromium)
@@ -22,7 +25,7 @@ want_browser=(chromium)
 want_windows=(cmake make g++ g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest nsis zip)
 want_wine=(wine wine64 unzip bc)
 # bench/measure.py --floor: the terminals, the X server, the tracer and the load.
-want_measure=(tmux xvfb xdotool strace stress-ng)
+want_measure=(tmux xvfb xdotool strace stress-ng weston)
 case "${1:-build}" in
   test) want=("${want_build[@]}" "${want_test[@]}" "${want_web[@]}" "${want_browser[@]}" "${want_windows[@]}"
               "${want_wine[@]}") ;;

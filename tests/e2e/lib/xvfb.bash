@@ -8,7 +8,9 @@ xvfb_pid=
 # Starts an Xvfb of $1 x $2 pixels on a display number it picks itself, and points DISPLAY at it.
 start_xvfb() {
     local file="$work/display.${#xvfb_pids[@]}" i
-    Xvfb -displayfd 9 -screen 0 "${1}x${2}x24" -nolisten tcp 9>"$file" >"$work/xvfb.log" 2>&1 &
+    # -noreset: the server does not reset when its last client leaves, which for a moment
+    # refuses the next client (a clock started just after another ended).
+    Xvfb -displayfd 9 -screen 0 "${1}x${2}x24" -nolisten tcp -noreset 9>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     xvfb_pids+=("$xvfb_pid")
     for ((i = 0; i < 200; i++)); do

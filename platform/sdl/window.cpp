@@ -61,6 +61,7 @@
 #include "platform/sdl/x11_icon.h"
 #include "platform/window/drift.h"
 #include "platform/sdl/x11_present.h"
+#include "platform/sdl/display_watch.h"
 #include "platform/sdl/x11_watch.h"
 
 namespace clx {
@@ -185,6 +186,14 @@ public:
             sdl_failure("cannot start the video system");
         }
         videoStarted_ = true;
+        // From here a call may wait on the display: one that does not answer ends the run.
+        // Once the run is ending (endReason_ set) every call counts as one of the ending.
+        const char* video = SDL_GetCurrentVideoDriver();
+        const std::string display = display_name();
+        watch_ = std::make_unique<DisplayWatch>(
+            video != nullptr && std::string_view(video) == "x11" && !display.empty()
+                ? "chronoluminax: the X server " + display + " does not answer (waited 3 seconds)"
+                : std::string("chronoluminax: the display does not answer (waited 3 seconds)"));
         // X11's own events come too, for the destruction of the window.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         try {
@@ -202,6 +211,8 @@ public:
     }
 
     void close() override {
+        std::optional<DisplayWatch::Call> call;
+        if (watch_ != nullptr) call.emplace(*watch_, true);
         signalEvents_.reset();
         wakeEvent_ = 0;
         connection_ = {};
@@ -225,6 +236,8 @@ public:
         videoStarted_ = false;
         foreign_ = false;
         buffer_ = nullptr;
+        call.reset();
+        watch_.reset();
     }
 
     void present(const Surface& surface) override {
@@ -232,6 +245,8 @@ public:
         written_.add(surface.touched);
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
+        std::optional<DisplayWatch::Call> call;
+        if (watch_ != nullptr) call.emplace(*watch_, endReason_ != nullptr);
         // A screensaver's picture (or one asked to) moves a little each minute.
         if (drifts_) picture_.set_drift(drift_step_at(posix::realtime_ns()));
         if (route_ != Route::Renderer) return present_direct(surface.pixels);
@@ -245,6 +260,8 @@ public:
 
     void pump_input() override {
         check_ended();
+        std::optional<DisplayWatch::Call> call;
+        if (watch_ != nullptr) call.emplace(*watch_, endReason_ != nullptr);
         // On the X connection, SDL is asked only when there can be something: each look of
         // SDL's reads the connection.
         if (!waits_on_connection() || connectionReadable_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
@@ -390,7 +407,11 @@ private:
     // clock, and handles what woke it. What SDL or Xlib still hold is handled first: it would
     // not wake the sleep.
     void sleep_on_connection(std::int64_t instant) {
-        x11::send_buffered(connection_.display);
+        {
+            std::optional<DisplayWatch::Call> call;
+            if (watch_ != nullptr) call.emplace(*watch_, endReason_ != nullptr);
+            x11::send_buffered(connection_.display);
+        }
         // Events read off the connection by a wait for a reply leave it unreadable: after any
         // handling, they are looked for (one read) before the sleep, which would miss them.
         const bool readAhead = x11::events_read_ahead(connection_, roundTripsSinceSleep_);
@@ -854,6 +875,8 @@ private:
     int earlyWakes_ = 0;
     std::uint32_t wakeEvent_ = 0;
     std::unique_ptr<SignalEvents> signalEvents_;
+    // Ends the run when a call waits on a display that does not answer (display_watch.h).
+    std::unique_ptr<DisplayWatch> watch_;
     // The X connection the waits sleep on (fd -1: none, SDL's queue instead), whether it was
     // found readable since SDL last read it, and whether the clock was set during a wait.
     x11::Connection connection_;

@@ -4,13 +4,15 @@
 #      automatic choice: status 1 after a few seconds, one line "the X server :N does not
 #      answer";
 #   2. SIGTERM while the program waits for that answer: status 0 at once, nothing said;
-#   3. an Xvfb stopped with SIGSTOP: the same line, status 1;
+#   3. an Xvfb stopped with SIGSTOP: the same line, status 1; and stopped under a running
+#      clock, SIGTERM ends the run within a few seconds: at once with status 0 where nothing
+#      waits on the server, or, where a call does, after 3 s with the line and status 1;
 #   4. no library's line: with XDG_RUNTIME_DIR unset and a display that cannot be reached, the
 #      program's own line is the only one on standard error.
 # Usage: bash silent_display.sh /path/to/chronoluminax
 set -u
 bin=$(realpath "${1:?usage: silent_display.sh /path/to/chronoluminax}")
-for tool in python3 Xvfb; do
+for tool in python3 Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -f "$(dirname "$bin")/lib/chronoluminax/window.so" ] || { echo "SKIP: the program was built without the window module"; exit 77; }
@@ -88,6 +90,27 @@ kill -CONT "$xvfb"
 [ "$status" = 1 ] && [ "$(cat "$work/err")" = "chronoluminax: the X server $stopped does not answer (waited 3 seconds)" ] ||
   fail "a stopped X server: status $status, $(cat "$work/err")"
 echo "ok: a stopped X server is one line and status 1"
+
+DISPLAY=$stopped "$bin" --window </dev/null >/dev/null 2>"$work/err" &
+clock=$!
+pids+=("$clock")
+# Its window up: the clock waits for a key on the title screen.
+for ((i = 0; i < 200; i++)); do
+  DISPLAY=$stopped xdotool search --name Chronoluminax >/dev/null 2>&1 && break
+  sleep 0.05
+done
+DISPLAY=$stopped xdotool search --name Chronoluminax >/dev/null 2>&1 || fail "the window never opened: $(cat "$work/err")"
+kill -STOP "$xvfb"
+kill -TERM "$clock"
+for ((i = 0; i < 200; i++)); do kill -0 "$clock" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$clock" 2>/dev/null && { kill -CONT "$xvfb"; fail "SIGTERM did not end a clock whose X server is stopped"; }
+wait "$clock"
+status=$?
+kill -CONT "$xvfb"
+{ [ "$status" = 0 ] && [ ! -s "$work/err" ]; } ||
+  { [ "$status" = 1 ] && [ "$(cat "$work/err")" = "chronoluminax: the X server $stopped does not answer (waited 3 seconds)" ]; } ||
+  fail "SIGTERM with the X server stopped: status $status, $(cat "$work/err")"
+echo "ok: SIGTERM with the X server stopped under the clock ends the run within seconds (status $status)"
 
 # ---- no library's line ----
 rm -f "$socket"

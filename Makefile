@@ -55,11 +55,15 @@ windows-package: windows
 bench: release
 	./build/release/clx_bench
 
-# The running clock side by side with the floor (bench/floor.c), idle and under load, as ratios:
-# the README's Performance table. About MEASURE_SECONDS * 2 + 40 s.
+# The running clock side by side with the floors (bench/floor.c, bench/floor_x11.c), idle and under
+# load, as ratios, then the page beside bench/floor_page.html: the README's Performance table.
+# About MEASURE_SECONDS * 6 + 90 s.
 MEASURE_SECONDS ?= 60
 measure: release deps-measure
-	bench/measure.py build/release/chronoluminax --floor --seconds $(MEASURE_SECONDS)
+	@status=0; bench/measure.py build/release/chronoluminax --floor --seconds $(MEASURE_SECONDS) || status=$$?; \
+	if [ -f build/web/chronoluminax.html ] && command -v node >/dev/null && { command -v chromium || command -v chromium-browser; } >/dev/null; then \
+	  node bench/web_idle.mjs --seconds $(MEASURE_SECONDS) || status=1; \
+	else echo "(no page beside it: make web builds build/web/chronoluminax.html)"; fi; exit $$status
 
 fuzz: deps-test
 	CXX=clang++ cmake --preset fuzz >/dev/null

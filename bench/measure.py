@@ -877,11 +877,13 @@ def capture_edges(pid, work, name):
     on = off = None
     with open(log, errors="replace") as f:
         for line in f:
-            m = re.match(r"(\d+\.\d+) write\(1, (.*)", line)
-            if not m:
+            # The terminal's bytes: any write but to standard error (the clock may write to a
+            # descriptor of its own for the terminal).
+            m = re.match(r"(\d+\.\d+) write\((\d+), (.*)", line)
+            if not m or m.group(2) == "2":
                 continue
             frac = float(m.group(1)) % 1.0
-            data = hex_bytes(m.group(2))
+            data = hex_bytes(m.group(3))
             if 0.45 <= frac < 0.75 and on is None:
                 on = data
             elif (frac >= 0.95 or frac < 0.25) and off is None:
@@ -1203,7 +1205,7 @@ def floor_main(args):
 
         late_c = strace_calls(os.path.join(work, "term-late.strace"))
         late_f = strace_calls(os.path.join(work, "floor-late.strace"))
-        to_pty = lambda name, fd: name == "write" and fd == 1
+        to_pty = lambda name, fd: name == "write" and fd != 2
 
         # A row of edge lateness, the clock's (c) against the floor's (f), in ms; with the goal
         # where `goal` says it holds.

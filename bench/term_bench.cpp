@@ -41,18 +41,25 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Args({40, 12})->Args({100, 40})->Args({300, 100})->Args({480, 270})->Args({4000, 1500});
 }
 
+// A frame rendered as the screen presents it: the part written since is recorded afresh after it.
+std::size_t present(clx::TermRenderer& r, clx::Surface& s) {
+    const std::size_t n = r.render(s).size();
+    s.touched = clx::SurfaceRect{};
+    return n;
+}
+
 // One flash: the colon drawn and its frame rendered, the colon erased and its frame rendered.
 void BM_term_colon_flash(benchmark::State& state) {
     Face& f = face();
     clx::TermRenderer r(clx::BlockSet::Quadrants);
     r.resize(size_of(state));
-    r.render(f.screen->surface);
+    present(r, f.screen->surface);
     std::size_t bytes = 0;
     for (auto _ : state) {
         clx::draw_colon(*f.screen, f.face.colonX);
-        bytes += r.render(f.screen->surface).size();
+        bytes += present(r, f.screen->surface);
         clx::erase_colon(*f.screen, f.face.colonX);
-        bytes += r.render(f.screen->surface).size();
+        bytes += present(r, f.screen->surface);
     }
     state.counters["bytes/flash"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
@@ -62,8 +69,8 @@ void BM_term_unchanged_frame(benchmark::State& state) {
     Face& f = face();
     clx::TermRenderer r(clx::BlockSet::Quadrants);
     r.resize(size_of(state));
-    r.render(f.screen->surface);
-    for (auto _ : state) benchmark::DoNotOptimize(r.render(f.screen->surface).size());
+    present(r, f.screen->surface);
+    for (auto _ : state) benchmark::DoNotOptimize(present(r, f.screen->surface));
 }
 BENCHMARK(BM_term_unchanged_frame)->Apply(sizes);
 

@@ -3,7 +3,8 @@
 // shows the page, the clock is started, and for SECONDS nothing at all is asked of the page
 // (no DevTools call either) while /proc is read for every process of the browser. Then the
 // page's own counts and Chromium's performance metrics are read once. The same is measured
-// for an empty page, so that what the browser does by itself can be told apart.
+// for an empty page, so that what the browser does by itself can be told apart, and for the
+// floor, bench/floor_page.html: a canvas page that does only the colon's edges.
 //
 // Usage: bench/web_idle.mjs [--page build/web/chronoluminax.html] [--seconds 60] [--size 800x600]
 import { readFileSync, readdirSync, writeFileSync, mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -38,16 +39,16 @@ function descendants(pid) {
   return all;
 }
 
-// Processor ticks and voluntary plus involuntary context switches (wake-ups) of each thread.
+// Processor time (schedstat, in ticks of 1/100 s but counted in nanoseconds) and voluntary
+// context switches (wake-ups) of each thread.
 function reading(pids) {
   const per = new Map();
   for (const pid of pids) {
     let ticks = 0, switches = 0;
     try {
       for (const tid of readdirSync(`/proc/${pid}/task`)) {
-        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        ticks += Number(fields[11]) + Number(fields[12]);
+        const sched = readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8');
+        ticks += Number(sched.split(' ')[0]) / 1e9 * ticksPerSecond;
         const status = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8');
         switches += Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(status)[1]);
       }
@@ -94,7 +95,9 @@ async function measure(browser, url, start) {
   return { processes: difference(before, after), metrics: m0, metricsAfter: m1, wakeups: w1 - w0 };
 }
 
+const renderers = {};  // name -> share of a core of the renderer processes
 function report(name, result, extra = '') {
+  renderers[name] = 100 * (result.processes.renderer?.ticks ?? 0) / ticksPerSecond / seconds;
   const lines = [`${name}:`];
   let ticks = 0, switches = 0;
   for (const [type, v] of Object.entries(result.processes).sort()) {
@@ -159,9 +162,22 @@ async function clock(withLog) {
   }
 }
 
+// The floor: a canvas page that fills the colon's two dots at each .500 and .000, nothing else.
+const floorPage = resolve(new URL('.', import.meta.url).pathname, 'floor_page.html');
+browser = await Browser.launch({ width, height });
+try {
+  report('floor page (bench/floor_page.html)', await measure(browser, pathToFileURL(floorPage).href));
+} finally {
+  await browser.close();
+}
+
 try {
   await clock(false);
   await clock(true);
 } finally {
   rmSync(empty, { recursive: true, force: true });
 }
+const over = (name) => renderers[name] - renderers['empty page'];
+const clockOver = over('running clock'), floorOver = over('floor page (bench/floor_page.html)');
+console.log(`renderer above the empty page: the clock ${clockOver.toFixed(3)} %, the floor ${floorOver.toFixed(3)} %, ` +
+            `${floorOver > 0 ? (clockOver / floorOver).toFixed(2) : '-'} x (goal <= 1.1 x)`);

@@ -88,7 +88,7 @@ park_pointer() {
     xdotool mousemove $(($1 / 2)) $(($2 / 2))
     sleep 0.1
     xdotool mousemove "$1" "$2"
-    sleep 0.1
+    sleep 0.3
 }
 
 # Starts weston without a seat (its headless backend), an output of $1 x $2 pixels; its

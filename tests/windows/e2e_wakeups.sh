@@ -29,12 +29,12 @@ run_for() {
     count=$(tr -d '\r\n' <"$wakeups_file")
 }
 
-run_for 3 ""; flash_short=$count
-run_for 9 ""; flash_long=$count
-run_for 3 0; solid_short=$count
-run_for 9 0; solid_long=$count
+run_for 2 ""; flash_short=$count
+run_for 6 ""; flash_long=$count
+run_for 2 0; solid_short=$count
+run_for 6 0; solid_long=$count
 awk -v a="$flash_short" -v b="$flash_long" -v c="$solid_short" -v d="$solid_long" 'BEGIN {
-    printf "wake-ups, colon flashing: %.2f a second (%d in 3 s, %d in 9 s of the clock)\n", (b - a) / 6, a, b
-    printf "wake-ups, colon solid: %.2f a second (%d in 3 s, %d in 9 s of the clock)\n", (d - c) / 6, c, d
+    printf "wake-ups, colon flashing: %.2f a second (%d in 2 s, %d in 6 s of the clock)\n", (b - a) / 4, a, b
+    printf "wake-ups, colon solid: %.2f a second (%d in 2 s, %d in 6 s of the clock)\n", (d - c) / 4, c, d
 }'
 pass

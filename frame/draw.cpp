@@ -45,6 +45,22 @@ void plot(Screen& screen, i64 x, i64 y, int colour) {
     if (on_surface(x, y)) screen.surface.set(static_cast<int>(x), static_cast<int>(y), colour);
 }
 
+// A pixel written without being recorded: the routine that calls this records, once, a
+// rectangle that holds every pixel it puts (touch_within).
+void put(Surface& surface, i64 x, i64 y, int colour) {
+    if (on_surface(x, y)) surface.put(static_cast<int>(x), static_cast<int>(y), colour);
+}
+
+// Records the part of the rectangle x0 to x1, y0 to y1 that lies on the surface.
+void touch_within(Surface& surface, i64 x0, i64 y0, i64 x1, i64 y1) {
+    x0 = std::max<i64>(x0, 0);
+    y0 = std::max<i64>(y0, 0);
+    x1 = std::min<i64>(x1, ScreenWidth - 1);
+    y1 = std::min<i64>(y1, ScreenHeight - 1);
+    if (x0 > x1 || y0 > y1) return;
+    surface.touch(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1));
+}
+
 // ---- lines ----
 
 constexpr i64 ceil_div(i64 numerator, i64 denominator) {  // both positive
@@ -99,12 +115,22 @@ void draw_clipped_line(Screen& screen, i64 x1, i64 y1, i64 x2, i64 y2, int colou
     if (kLow > kHigh) return;
 
     i64 j = major > 0 ? (2 * kLow * minor + major) / (2 * major) : 0;
+    // The line runs one way along each axis, so its first and last steps span all it writes.
+    const i64 jEnd = major > 0 ? (2 * kHigh * minor + major) / (2 * major) : 0;
+    Surface& surface = screen.surface;
+    if (xMajor) {
+        touch_within(surface, x1 + kLow, std::min(y1 + sy * j, y1 + sy * jEnd), x1 + kHigh,
+                     std::max(y1 + sy * j, y1 + sy * jEnd));
+    } else {
+        touch_within(surface, x1 + j, std::min(y1 + sy * kLow, y1 + sy * kHigh), x1 + jEnd,
+                     std::max(y1 + sy * kLow, y1 + sy * kHigh));
+    }
     i64 decision = 2 * minor * (kLow + 1) - major - 2 * major * j;
     for (i64 k = kLow; k <= kHigh; ++k) {
         if (xMajor) {
-            plot(screen, x1 + k, y1 + sy * j, colour);
+            put(surface, x1 + k, y1 + sy * j, colour);
         } else {
-            plot(screen, x1 + j, y1 + sy * k, colour);
+            put(surface, x1 + j, y1 + sy * k, colour);
         }
         if (decision >= 0) {
             ++j;
@@ -176,12 +202,40 @@ void trace_outline(Screen& screen, i64 cx, i64 cy, i64 rx, i64 ry, int colour,
     const i64 b = k / ry / ry;
 
     // The four mirror points of (x, y), y counted downwards on the screen; each is judged by
-    // its own arc position, with v counted upwards.
+    // its own arc position, with v counted upwards. The pixels are recorded once, after the
+    // tour: a whole outline by its box (x only grows from 0 and y only falls from ry, so the
+    // last x and y mirrored, with ry, bound every point), an arc by the offsets it drew.
+    Surface& surface = screen.surface;
+    i64 lastX = 0;
+    i64 lastY = ry;
+    i64 arcLeft = 0, arcRight = -1, arcTop = 0, arcBottom = -1;  // screen offsets an arc drew
+    auto arc_point = [&](i64 u, i64 v, i64 dx, i64 dy) {
+        if (!filter.takes(u, v)) return;
+        put(surface, cx + dx, cy + dy, colour);
+        if (arcRight < arcLeft) {
+            arcLeft = arcRight = dx;
+            arcTop = arcBottom = dy;
+            return;
+        }
+        arcLeft = std::min(arcLeft, dx);
+        arcRight = std::max(arcRight, dx);
+        arcTop = std::min(arcTop, dy);
+        arcBottom = std::max(arcBottom, dy);
+    };
     auto mirror = [&](i64 x, i64 y) {
-        if (filter.takes(x, -y)) plot(screen, cx + x, cy + y, colour);
-        if (filter.takes(x, y)) plot(screen, cx + x, cy - y, colour);
-        if (filter.takes(-x, y)) plot(screen, cx - x, cy - y, colour);
-        if (filter.takes(-x, -y)) plot(screen, cx - x, cy + y, colour);
+        lastX = x;
+        lastY = y;
+        if (filter.whole) {
+            put(surface, cx + x, cy + y, colour);
+            put(surface, cx + x, cy - y, colour);
+            put(surface, cx - x, cy - y, colour);
+            put(surface, cx - x, cy + y, colour);
+            return;
+        }
+        arc_point(x, -y, x, y);
+        arc_point(x, y, x, -y);
+        arc_point(-x, y, -x, -y);
+        arc_point(-x, -y, -x, y);
     };
 
     i64 x = 0;
@@ -215,6 +269,13 @@ void trace_outline(Screen& screen, i64 cx, i64 cy, i64 rx, i64 ry, int colour,
         d -= u;
         sy = u - b;
     } while (y >= 0);
+
+    if (filter.whole) {
+        const i64 height = std::max(ry, -lastY);
+        touch_within(surface, cx - lastX, cy - height, cx + lastX, cy + height);
+    } else if (arcLeft <= arcRight) {
+        touch_within(surface, cx + arcLeft, cy + arcTop, cx + arcRight, cy + arcBottom);
+    }
 }
 
 // ---- flood fill ----

@@ -76,6 +76,12 @@ struct Surface {
         if (y < touched.y0) touched.y0 = y;
         if (y > touched.y1) touched.y1 = y;
     }
+    // Writes a pixel without recording it: for drawing routines that record the rectangle of
+    // all they write with one touch(), so that their inner loops do not grow `touched` pixel by
+    // pixel. The caller's touch must hold every pixel put.
+    void put(int x, int y, int colour) {
+        pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(colour & 1);
+    }
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
     [[nodiscard]] char text_at(int row, int column) const {
         return text[static_cast<std::size_t>((row - 1) * TextColumns + (column - 1))];

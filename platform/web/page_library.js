@@ -10,6 +10,7 @@
 //   surfaceBits()  the surface last shown, packed as a PBM raster: 80 bytes a row, the
 //                  leftmost pixel in the high bit, 1 for a lit pixel (a base64 string)
 //   textRows()     the 25 rows of the text grid as print_text last wrote them
+//   drawWhole()    draws the canvas again from the picture last shown, all of it at once
 //   wakeups        how many times a wait has ended and the program has run again
 //   keyCode(init)  what a keydown event made of init gives the program: a character code,
 //                  256 plus a PC scan code, or -1 for nothing
@@ -29,6 +30,8 @@ mergeInto(LibraryManager.library, {
     KeyQueueLimit: 16,
     // Offsets of the wall clock from the monotonic clock beyond this are taken as a set clock.
     ClockSetTolerance: 20,
+    // Enlarged rows around a change that the smooth scale of the rows beside it may read.
+    ScaleMargin: 2,
 
     status: null,
     canvas: null,
@@ -60,6 +63,7 @@ mergeInto(LibraryManager.library, {
         wakeups: 0,
         surfaceBits: function() { return page.packedBits(); },
         textRows: function() { return page.textRows(); },
+        drawWhole: function() { page.redraw(null); },
         keyCode: function(init) { return page.keyCode(new KeyboardEvent('keydown', init)); },
       };
       if (typeof window != 'undefined') window.chronoluminax = page.status;
@@ -198,9 +202,13 @@ mergeInto(LibraryManager.library, {
 
     // Sharp at any size: the surface is enlarged by whole factors with nearest-neighbour
     // sampling to at least the box's size, then scaled smoothly into the box. With `rect`
-    // (surface pixels x0, y0, x1, y1) only those pixels are enlarged again; the box is always
-    // scaled whole: the browser's smooth scale clipped to the part that changed does not give
-    // the pixels of a scale drawn whole (Chromium's differ inside the clip).
+    // (surface pixels x0, y0, x1, y1) only those pixels are enlarged again, and only the rows
+    // of device pixels whose samples can read them are drawn: the whole box's scale under a
+    // clip of those rows, widened by ScaleMargin for the filter's reach and out to whole
+    // device pixels (a clip edge within a pixel would blend the new pixel with the old). The
+    // clip spans the box's whole width: in Chromium a row clipped to begin elsewhere gave some
+    // samples weighted a sixteenth otherwise than a whole drawing (the filter's position is
+    // worked along the row from where it begins); begun at the box's edge, rows are exact.
     redraw: function(rect) {
       var page = ClxPage;
       if (!page.context || !page.havePicture) return;
@@ -221,7 +229,23 @@ mergeInto(LibraryManager.library, {
       var c = page.context;
       c.imageSmoothingEnabled = true;
       c.imageSmoothingQuality = 'low';
+      if (!rect) {
+        c.drawImage(e, box.x, box.y, box.width, box.height);
+        return;
+      }
+      // Device rows per enlarged row, and the rows drawn beside the change: the floor and the
+      // ceiling of its place already hold the reach of a bilinear scale down; a couple of
+      // enlarged rows and two device rows more leave room for a wider filter.
+      var sy = box.height / e.height;
+      var my = Math.ceil(page.ScaleMargin * Math.max(sy, 1)) + 2;
+      var y0 = Math.max(box.y, Math.floor(box.y + r[1] * fy * sy) - my);
+      var y1 = Math.min(box.y + box.height, Math.ceil(box.y + (r[3] + 1) * fy * sy) + my);
+      c.save();
+      c.beginPath();
+      c.rect(box.x, y0, box.width, y1 - y0);
+      c.clip();
       c.drawImage(e, box.x, box.y, box.width, box.height);
+      c.restore();
     },
 
     // A new picture; `rect` is the part that changed (null: all of it, x1 < x0: none).

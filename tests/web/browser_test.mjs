@@ -97,6 +97,21 @@ const CanvasDigest = `(() => { const c = document.getElementById('screen');
   const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let h = 0x811c9dc5;
   for (let i = 0; i < d.length; i++) h = Math.imul(h ^ d[i], 0x01000193) >>> 0; return h; })()`;
 
+// The canvas as the changes drawn so far left it against the same picture drawn whole again,
+// both read back in the page: how many device pixels differ, and where the first one is.
+const PartsAgainstWhole = `(() => { const c = document.getElementById('screen'); const g = c.getContext('2d');
+  const parts = g.getImageData(0, 0, c.width, c.height).data;
+  chronoluminax.drawWhole();
+  const whole = g.getImageData(0, 0, c.width, c.height).data;
+  let differ = 0, first = null;
+  for (let i = 0; i < parts.length; i += 4) {
+    if (parts[i] === whole[i] && parts[i + 1] === whole[i + 1] && parts[i + 2] === whole[i + 2]) continue;
+    differ++;
+    if (!first) first = [(i / 4) % c.width, Math.floor(i / 4 / c.width), [...parts.slice(i, i + 3)], [...whole.slice(i, i + 3)]];
+  }
+  return { size: c.width + ' x ' + c.height, differ, first: JSON.stringify(first) };
+})()`;
+
 async function load(page, query, { frameLog = false } = {}) {
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.clxFrameLog = ${frameLog ? '[]' : 'undefined'};` })
     .then(({ identifier }) => { page.logScript = identifier; });
@@ -386,8 +401,11 @@ test('keys 1, 9 and 0 set the colon\'s on-time: a tenth, nine tenths, solid', as
   const expected = snapshot(native, at);
   expect(shown.equals(expected), `the solid clock differs from --snapshot --at ${at} at ${first_difference(shown, expected)}`);
 
-  // Every flash so far redrew only the colon's part of the smoothly scaled 800 x 600 box;
-  // the canvas must be what a whole new drawing gives (a resize draws it all again).
+  // Every change so far (the title, the face built, the flashes) redrew only its part of the
+  // smoothly scaled 800 x 600 box; the canvas must be what a whole new drawing gives, read
+  // back beside it, and what a resize (which draws it all again) gives.
+  const inParts = await page.evaluate(PartsAgainstWhole);
+  expectEqual(inParts.differ, 0, `800 x 600: device pixels of the canvas drawn in parts unlike a whole drawing (first: ${inParts.first})`);
   const partial = await page.evaluate(CanvasDigest);
   await page.setViewport(801, 600, 1);
   await page.waitFor(`document.getElementById('screen').width === 801`, { what: 'the resize' });
@@ -395,8 +413,22 @@ test('keys 1, 9 and 0 set the colon\'s on-time: a tenth, nine tenths, solid', as
   await page.waitFor(`document.getElementById('screen').width === 800`, { what: 'the resize back' });
   const whole = await page.evaluate(CanvasDigest);
   expectEqual(partial, whole, 'digest of the canvas drawn in parts against one drawn whole');
+  // Sizes whose scale is neither whole nor the same on both axes, the box off the canvas's
+  // corner: the flashes drawn in parts after a resize against a whole drawing.
+  await page.press('1');
+  for (const [width, height, ratio] of [[1000, 700, 1.5], [777, 555, 1.25]]) {
+    await page.setViewport(width, height, ratio);
+    const device = Math.round(width * ratio);
+    await page.waitFor(`document.getElementById('screen').width === ${device}`, { what: `the resize to ${width} x ${height}` });
+    const from = (await frame_log(page)).length;
+    await wait_for_frame(page, from, (e) => colon_change(e) === 'on', `a flash at ${width} x ${height}`);
+    const lit = (await frame_log(page)).length;
+    await wait_for_frame(page, lit, (e) => colon_change(e) === 'off', `the flash to end at ${width} x ${height}`);
+    const at = await page.evaluate(PartsAgainstWhole);
+    expectEqual(at.differ, 0, `${at.size}: device pixels of the canvas drawn in parts unlike a whole drawing (first: ${at.first})`);
+  }
   const mean = (list) => Math.round(list.reduce((a, b) => a + b, 0) / list.length);
-  return `key 1: ${oneTimes.map(Math.round).join(', ')} ms; key 9: ${nineTimes.map(Math.round).join(', ')} ms (means ${mean(oneTimes)}, ${mean(nineTimes)}); key 0: no clear in 1.6 s; the canvas drawn in parts equals one drawn whole`;
+  return `key 1: ${oneTimes.map(Math.round).join(', ')} ms; key 9: ${nineTimes.map(Math.round).join(', ')} ms (means ${mean(oneTimes)}, ${mean(nineTimes)}); key 0: no clear in 1.6 s; the canvas drawn in parts equals one drawn whole at 800 x 600, 1500 x 1050 and 971 x 694`;
 });
 
 test('keys give the characters and PC scan codes of the window', async (page) => {

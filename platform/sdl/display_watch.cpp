@@ -19,6 +19,11 @@ constexpr char Stop = 's';
 constexpr char Ending = 'e';
 // While the signal pipe is readable between calls, the main thread is about to empty it.
 constexpr int LookAgainMs = 20;
+// Looks at a signal pipe left full while the run is ending and no call of the ending begins:
+// that many, and the main thread is stuck where no call is timed (waiting on the display in a
+// library call outside any Call), since it empties the pipe or begins the ending's calls
+// within moments of an ending signal.
+constexpr int StuckLooks = static_cast<int>(DisplayWatch::StallNs / (LookAgainMs * 1'000'000LL));
 
 // Control characters of the line (a display's name) as \xHH, as in every message.
 std::string escaped(const std::string& line) {
@@ -75,6 +80,8 @@ DisplayWatch::Call::~Call() {
 void DisplayWatch::run() {
     // Something to time: a call of the ending began, or a signal came during a call.
     bool timing = false;
+    // Looks in a row at a full signal pipe, the run ending, and no call under way.
+    int idleLooks = 0;
     char byte = 0;
     for (;;) {
         if (!timing) {
@@ -88,10 +95,16 @@ void DisplayWatch::run() {
             const bool signalled = count == 2 && (fds[1].revents & POLLIN) != 0;
             if (signalled && inside_.load() != 0) timing = true;
             if (!timing) {
+                if (!signalled || !posix::run_ending()) {
+                    idleLooks = 0;
+                } else if (++idleLooks >= StuckLooks) {
+                    say_and_end();
+                }
                 if (signalled) ::poll(nullptr, 0, LookAgainMs);
                 continue;
             }
         }
+        idleLooks = 0;
         const std::uint64_t call = inside_.load();
         if (call == 0) {
             timing = false;
@@ -109,9 +122,13 @@ void DisplayWatch::run() {
             timing = false;
             continue;
         }
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line_.data(), line_.size());
-        ::_exit(1);
+        say_and_end();
     }
+}
+
+void DisplayWatch::say_and_end() const {
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line_.data(), line_.size());
+    ::_exit(1);
 }
 
 }  // namespace clx

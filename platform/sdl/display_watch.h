@@ -3,7 +3,8 @@
 // libraries go back to waiting after each). This watch, on a thread of its own, ends the
 // process in that case: when a signal came (or the run is ending) during a call, and the same
 // call is still going StallNs later, it writes its one line on standard error and ends the
-// process with status 1. A call that returns in time changes nothing, and between calls the
+// process with status 1. So too when an ending signal's byte stays in the signal pipe for
+// StallNs with no call under way: the main thread is stuck in a wait outside any Call. A call that returns in time changes nothing, and between calls the
 // thread sleeps.
 #pragma once
 
@@ -40,6 +41,7 @@ public:
 
 private:
     void run();
+    [[noreturn]] void say_and_end() const;
 
     std::string line_;
     int control_[2] = {-1, -1};

@@ -197,6 +197,8 @@ public:
         // X11's own events come too, for the destruction of the window.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         try {
+            // Making the window waits on the display for many replies.
+            DisplayWatch::Call call(*watch_, false);
             if (options_.foreignWindow != 0) {
                 adopt_foreign_window();
             } else {

@@ -94,10 +94,11 @@ echo "ok: a stopped X server is one line and status 1"
 DISPLAY=$stopped "$bin" --window </dev/null >/dev/null 2>"$work/err" &
 clock=$!
 pids+=("$clock")
-# Its window up: the clock waits for a key on the title screen.
-for ((i = 0; i < 200; i++)); do
+# The moment its window shows, while the making of the window may still wait on the server
+# for replies (or later, on the title screen, waiting for a key).
+for ((i = 0; i < 1000; i++)); do
   DISPLAY=$stopped xdotool search --name Chronoluminax >/dev/null 2>&1 && break
-  sleep 0.05
+  sleep 0.01
 done
 DISPLAY=$stopped xdotool search --name Chronoluminax >/dev/null 2>&1 || fail "the window never opened: $(cat "$work/err")"
 kill -STOP "$xvfb"

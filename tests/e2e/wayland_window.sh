@@ -50,6 +50,7 @@ face_now "$work/face.pbm"
 weston_shot "$work/shot.png"
 "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 && fail "ESC left the face on show"
 wkey n
+park_pointer
 wait_face 50 || fail "after ESC, n the clock did not come back: $match"
 
 # Full screen and back, by each of its three ways.
@@ -61,6 +62,7 @@ fullscreen_and_back() {
     echo "$how, full screen: $match"
     cp "$work/shot.png" "$work/fullscreen.png"
     "$@"
+    park_pointer
     wait_face 50 || fail "$how: leaving full screen, the window did not come back: $match"
     [ "$match" = "match $w $h $x $y" ] || fail "$how: the window came back as $match, not $w $h at $x $y"
 }

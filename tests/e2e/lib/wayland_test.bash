@@ -82,13 +82,14 @@ start_weston_x11() {
 park_pointer() {
     local g
     g=$(xwininfo -id "$weston_wid" | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w - 1, h - 1 }')
-    # Two moves: weston sees the pointer only when it moves over its window.
+    # Two moves, both in the corner (weston sees the pointer only when it moves over its
+    # window), so that a move a busy weston misses still leaves it there.
     # shellcheck disable=SC2086
     set -- $g
-    xdotool mousemove $(($1 / 2)) $(($2 / 2))
+    xdotool mousemove $(($1 - 2)) $(($2 - 2))
     sleep 0.1
     xdotool mousemove "$1" "$2"
-    sleep 0.1
+    sleep 0.3
 }
 
 # Starts weston without a seat (its headless backend), an output of $1 x $2 pixels; its

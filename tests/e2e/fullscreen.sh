@@ -167,6 +167,11 @@ for ((i = 0; i < 100; i++)); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
 start_program --window
+# openbox has framed the window (on a busy machine that can take more than a moment).
+for ((i = 0; i < 100; i++)); do
+    xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+    sleep 0.1
+done
 sleep 0.5
 first=$(geometry "$wid")
 send F11

@@ -28,7 +28,7 @@ sleep 3
 wkey space 0
 park_pointer
 # 640 x 400 units: the first window is 384 x 288 of them, 768 x 576 of the output's pixels.
-wait_face 100 --color amber || fail "at scale 2 the window never showed the face of --snapshot: $match"
+wait_face_parked 100 --color amber || fail "at scale 2 the window never showed the face of --snapshot: $match"
 read -r _ w h _ <<<"$match"
 [ "$w $h" = "768 576" ] || fail "at scale 2 the window's picture is ${w}x$h pixels, not 768x576"
 echo "scale 2, window: $match"

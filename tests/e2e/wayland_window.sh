@@ -32,7 +32,7 @@ xdotool windowfocus "$weston_wid"
 sleep 3
 wkey space 0
 park_pointer
-wait_face 100 || fail "the window never showed the face of --snapshot: $match"
+wait_face_parked 100 || fail "the window never showed the face of --snapshot: $match"
 read -r _ w h x y <<<"$match"
 # The first window: the largest 4:3 size in steps of 32 x 24 within three quarters of the output.
 [ "$w $h" = "800 600" ] || fail "the first window is ${w}x$h, not 800x600"
@@ -45,13 +45,17 @@ fi
 
 # ESC asks to quit (the face goes), "n" brings the clock back, redrawn in full.
 wkey Escape
-sleep 1
-face_now "$work/face.pbm"
-weston_shot "$work/shot.png"
-"$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 && fail "ESC left the face on show"
+gone=
+for ((i = 0; i < 50; i++)); do
+    sleep 0.1
+    face_now "$work/face.pbm"
+    weston_shot "$work/shot.png" || continue
+    "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 || { gone=1; break; }
+done
+[ -n "$gone" ] || fail "ESC left the face on show for 5 s"
 wkey n
 park_pointer
-wait_face 50 || fail "after ESC, n the clock did not come back: $match"
+wait_face_parked 50 || fail "after ESC, n the clock did not come back: $match"
 
 # Full screen and back, by each of its three ways.
 fullscreen_and_back() {
@@ -63,7 +67,7 @@ fullscreen_and_back() {
     cp "$work/shot.png" "$work/fullscreen.png"
     "$@"
     park_pointer
-    wait_face 50 || fail "$how: leaving full screen, the window did not come back: $match"
+    wait_face_parked 50 || fail "$how: leaving full screen, the window did not come back: $match"
     [ "$match" = "match $w $h $x $y" ] || fail "$how: the window came back as $match, not $w $h at $x $y"
 }
 fullscreen_and_back F11 wkey F11
@@ -82,7 +86,7 @@ weston_shot "$work/shot.png"
     fail "the pointer did not show again when moved in full screen"
 xdotool click --repeat 2 --delay 80 1
 park_pointer
-wait_face 50 || fail "a second double click did not leave full screen: $match"
+wait_face_parked 50 || fail "a second double click did not leave full screen: $match"
 
 # Typed at once: ESC opens the prompt, y ends the run.
 wkey Escape y

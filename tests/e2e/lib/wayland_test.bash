@@ -152,6 +152,20 @@ wait_face() {
     return 1
 }
 
+# wait_face for a window that does not cover the output: the compositor's pointer belongs in
+# the corner, off the window, and a busy weston under load may miss the moves that put it
+# there, leaving its arrow over the picture. So every second without a match it is parked
+# again. (Not for full screen, where the program itself must hide a still pointer.)
+wait_face_parked() {
+    local tenths=$1 left
+    shift
+    for ((left = tenths; left > 0; left -= 10)); do
+        wait_face $((left < 10 ? left : 10)) "$@" && return 0
+        park_pointer
+    done
+    return 1
+}
+
 # Sends keys to weston's output window, which hands them to the focused surface.
 wkey() { xdotool key --window "$weston_wid" --delay 60 "$@"; }
 

@@ -50,6 +50,18 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 constexpr std::string_view CannotWrite = "cannot write";
 constexpr std::string_view CannotRead = "cannot read";
 
+// Flushes and closes a written file, so that a full disk is reported (naming path) instead of
+// leaving a short file.
+void close_checked(std::FILE* file, const std::string& path) {
+    errno = 0;
+    const bool bad = std::ferror(file) != 0 || std::fflush(file) != 0;
+    const int flushError = errno;
+    errno = 0;
+    const int closed = std::fclose(file);
+    if (bad) fail_errno(CannotWrite, path, flushError != 0 ? flushError : EIO);
+    if (closed != 0) fail_errno(CannotWrite, path, errno != 0 ? errno : EIO);
+}
+
 void check_bitmap(const Bitmap& bitmap, const std::string& path) {
     if (bitmap.width < 1 || bitmap.height < 1) fail(CannotWrite, path, "the picture is empty");
     if (bitmap.pixels.size() != static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height))
@@ -114,13 +126,7 @@ public:
     // Flushes and closes, so that a full disk is reported instead of a short file, then gives
     // the file its name.
     void finish() {
-        errno = 0;
-        const bool bad = std::ferror(file_.get()) != 0 || std::fflush(file_.get()) != 0;
-        const int flushError = errno;
-        errno = 0;
-        const int closed = std::fclose(file_.release());
-        if (bad) fail_errno(CannotWrite, path_, flushError != 0 ? flushError : EIO);
-        if (closed != 0) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
+        close_checked(file_.release(), path_);
         if (temp_.empty()) return;
         if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) fail_errno(CannotWrite, path_, errno);
         temp_.clear();
@@ -228,13 +234,7 @@ public:
     [[nodiscard]] std::FILE* get() const { return file_.get(); }
 
     void finish() {
-        errno = 0;
-        const bool bad = std::ferror(file_.get()) != 0 || std::fflush(file_.get()) != 0;
-        const int flushError = errno;
-        errno = 0;
-        const int closed = std::fclose(file_.release());
-        if (bad) fail_errno(CannotWrite, path_, flushError != 0 ? flushError : EIO);
-        if (closed != 0) fail_errno(CannotWrite, path_, errno != 0 ? errno : EIO);
+        close_checked(file_.release(), path_);
         if (MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
             fail(CannotWrite, path_, "cannot put the picture under its name (Windows error " +
                                          std::to_string(GetLastError()) + ")");

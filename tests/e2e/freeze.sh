@@ -38,18 +38,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; ls "$work/rec" 2>/dev/null | tail -6; exit 1; }
-poll() {
-  local limit=$1 end
-  shift
-  end=$((SECONDS + limit))
-  while ! "$@"; do [ "$SECONDS" -ge "$end" ] && return 1; sleep 0.1; done
-}
-frames() { find "$work/rec" -name 'frame-*.png' 2>/dev/null | wc -l; }
-recorded() { [ "$(frames)" -gt 0 ]; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/record_watch.bash"
 # The newest frame is the face of 10:21 and came after $1 frames.
 shows_1021() {
   [ "$(frames)" -gt "$1" ] || return 1
-  python3 "$here/lib/png_pixels.py" "$(find "$work/rec" -name 'frame-*.png' | sort | tail -1)" "$work/expected.png"
+  python3 "$here/lib/png_pixels.py" "$(newest)" "$work/expected.png"
 }
 
 "$bin" --snapshot "$work/expected.png" --at 10:21 || fail "no snapshot"

@@ -19,14 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; ls "$work/rec" 2>/dev/null | tail -8; exit 1; }
-poll() {
-  local limit=$1 end
-  shift
-  end=$((SECONDS + limit))
-  while ! "$@"; do [ "$SECONDS" -ge "$end" ] && return 1; sleep 0.1; done
-}
-frames() { find "$work/rec" -name 'frame-*.png' 2>/dev/null | wc -l; }
-recorded() { [ "$(frames)" -gt 0 ]; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/record_watch.bash"
 # Sleeps to .700 of the second: inside the hold of the colon lit at .500 (key 5).
 to_hold() {
   local ms
@@ -39,7 +32,7 @@ frame_at() { find "$work/rec" -name "frame-*-$2*.png" | sort | awk -v n="$1" -F-
 shows_now() {
   local before=$1 f
   [ "$(frames)" -gt "$before" ] || return 1
-  f=$(find "$work/rec" -name 'frame-*.png' | sort | tail -1)
+  f=$(newest)
   TZ=UTC "$bin" --snapshot "$work/expected.png" --at "$(TZ=UTC date +%H:%M)" || return 1
   python3 "$here/lib/png_pixels.py" "$f" "$work/expected.png"
 }

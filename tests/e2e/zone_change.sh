@@ -19,14 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; ls "$work/rec" 2>/dev/null | tail -5; exit 1; }
-poll() {
-  local limit=$1 end
-  shift
-  end=$((SECONDS + limit))
-  while ! "$@"; do [ "$SECONDS" -ge "$end" ] && return 1; sleep 0.1; done
-}
-frames() { find "$work/rec" -name 'frame-*.png' 2>/dev/null | wc -l; }
-newest() { find "$work/rec" -name 'frame-*.png' | sort | tail -1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/record_watch.bash"
 # Away from a minute turn: the seconds 05 to 45 of the zone's minute.
 mid_minute() {
   local s
@@ -47,7 +40,6 @@ TZ="$work/zone" "$bin" --headless --record "$work/rec" <"$work/keys" 2>"$work/er
 echo $! >"$work/pid"
 exec 3>"$work/keys"
 printf ' ' >&3
-recorded() { [ "$(frames)" -gt 0 ]; }
 poll 60 recorded || fail "no frame recorded"
 sleep 2
 printf '0' >&3   # solid: from now on a frame only when the face changes

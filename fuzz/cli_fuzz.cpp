@@ -4,10 +4,10 @@
 // Checked: the parse returns options or a usage error, never anything else; the same vector
 // parses the same way twice; an error is one non-empty line; options are consistent (a time
 // only with a snapshot, a snapshot only with a file and without display options, the
-// snapshot's format that of the file's name unless the file is "-", help and version with
-// nothing else set); a time read from the text is within the clock's range and
-// is exactly the text it came from; and --at with that text gives the same time; a window id
-// is in range and --window-id keeps to the window backend.
+// snapshot's format that of the file's name unless the file is "-", a colour only on a PNG
+// snapshot, help and version with nothing else set); a time read from the text is within the
+// clock's range and is exactly the text it came from; and --at with that text gives the same
+// time; a window id is in range and --window-id keeps to the window backend.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +61,9 @@ void check_options(const Options& o) {
     }
     if (o.action == Action::Snapshot) {
         CLX_FUZZ_CHECK(o.backend == Backend::Auto && !o.fullscreen && !o.recordDir);
-        CLX_FUZZ_CHECK(o.colour == Phosphor::White && !o.blocks);
+        CLX_FUZZ_CHECK(!o.blocks);
+        // A snapshot's ink colours a PNG only; a PBM has no colour.
+        CLX_FUZZ_CHECK(o.colour == Phosphor::White || o.snapshotFormat == ImageFormat::Png);
         if (o.snapshotPath != StandardOutputName) {
             const std::optional<ImageFormat> named = image_format_of(o.snapshotPath);
             CLX_FUZZ_CHECK(named.has_value() && *named == o.snapshotFormat);

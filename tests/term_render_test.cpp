@@ -1000,6 +1000,10 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
         {"a new size", [](Screen&, TermRenderer& r) { r.resize(TermSize{r.cols() + 1, r.rows(), 0, 0}); }},
         {"the face again", [face](Screen& s, TermRenderer&) { face(s); }},
         {"the colon lit already", [](Screen& s, TermRenderer&) { draw_colon(s, 319); }},
+        {"a pixel put out between the dots as the colon is lit, in one frame", [](Screen& s, TermRenderer&) {
+             draw_colon(s, 319);
+             s.surface.set(325, 100, 0);
+         }},
         {"a blank cell between the dots", [](Screen& s, TermRenderer&) { fill_box(s, 312, 88, 319, 95, 0); }},
         {"the colon lit with a blank printed in that cell, in one frame", [](Screen& s, TermRenderer&) {
              draw_colon(s, 319);

@@ -297,6 +297,7 @@ void TermRenderer::build_axis(AxisMap& map, int subPixels, int surfacePixels) {
 }
 
 void TermRenderer::resize(const TermSize& size) {
+    unsettled_ = false;  // the next frame is drawn whole, from the surface
     size_ = size;
     size_.cols = std::max(size.cols, 1);
     size_.rows = std::max(size.rows, 1);
@@ -868,26 +869,37 @@ bool TermRenderer::text_as_seen(const Surface& surface, const SurfaceRect& rect)
 }
 
 bool TermRenderer::repeat(const Surface& surface, const SurfaceRect& written) {
-    if (tooSmall_ || !holds(region_, written)) return false;
+    if (tooSmall_ || regionState_ < 0 || !holds(region_, written)) return false;
     const SurfaceRect& g = region_;
-    for (Repeat& r : repeats_) {
-        if (r.generation != generation_ || r.epoch != repeatEpoch_) continue;
+    for (std::size_t i = 0; i < repeats_.size(); ++i) {
+        Repeat& r = repeats_[i];
+        // Kept from the picture the part shows now, to the one the surface has there now.
+        if (r.generation != generation_ || r.epoch != repeatEpoch_ || r.follows != regionState_) continue;
         if (!same(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after)) continue;
-        if (!same(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.before)) continue;
         if (!text_as_seen(surface, g)) return false;
         // The same picture before and after as when it was kept: what working it out gave, again.
-        scatter(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after);
-        scatter(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.graphicsAsAfter ? r.after : r.graphics);
-        const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
-        const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
-        scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r.sums);
+        // The cells at once; the pictures and row sums when a frame is next worked out (settle).
         const Dirty cells = shown_reach(g);
         scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r.shown);
         out_.assign(r.bytes);
         r.lastUse = ++uses_;
+        regionState_ = static_cast<int>(i);
+        unsettled_ = true;
         return true;
     }
     return false;
+}
+
+void TermRenderer::settle() {
+    if (!unsettled_) return;
+    unsettled_ = false;
+    const Repeat& r = repeats_[static_cast<std::size_t>(regionState_)];
+    const SurfaceRect& g = region_;
+    scatter(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after);
+    scatter(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.graphicsAsAfter ? r.after : r.graphics);
+    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
+    const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
+    scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r.sums);
 }
 
 void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& written, const SurfaceRect& changed,
@@ -897,6 +909,7 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     // written is the one kept from now on, where it is small enough.
     const bool plain = generation_ == generationBefore && !textMoved_;
     if (changed.empty() && plain) return;
+    regionState_ = -1;  // the part now shows a picture no kept frame is known to leave, unless kept below
     if (!plain || !(written == region_)) {
         ++repeatEpoch_;
         region_ = area_of(written) <= ReplayPixels ? written : SurfaceRect{};
@@ -910,15 +923,21 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
         area_of(SurfaceRect{cells.c0, cells.r0, cells.c1, cells.r1}) > ReplayCells ||
         area_of(SurfaceRect{u0, g.y0, u1, g.y1}) > ReplaySums)
         return;
-    Repeat* r = &repeats_[0];
-    for (Repeat& c : repeats_) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < repeats_.size(); ++i) {
+        const Repeat& c = repeats_[i];
         if (c.generation != generation_ || c.epoch != repeatEpoch_) {
-            r = &c;
+            k = i;
             break;
         }
-        if (c.lastUse < r->lastUse) r = &c;
+        if (c.lastUse < repeats_[k].lastUse) k = i;
     }
+    Repeat* r = &repeats_[k];
+    const int self = static_cast<int>(k);
     r->generation = 0;  // until it is complete
+    for (Repeat& c : repeats_) {
+        if (c.follows == self) c.follows = -1;
+    }
     gather(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after);
     // A repeat copies the surface's pixels as seen_: kept only where they are what seen_ holds.
     if (!same(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after)) return;
@@ -935,10 +954,20 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     r->generation = generation_;
     r->epoch = repeatEpoch_;
     r->lastUse = ++uses_;
+    // Which kept frame starts from the picture another leaves: found once here, by the pixels.
+    r->follows = -1;
+    for (std::size_t i = 0; i < repeats_.size(); ++i) {
+        Repeat& c = repeats_[i];
+        if (i == k || c.generation != generation_ || c.epoch != repeatEpoch_) continue;
+        if (c.after == r->before) r->follows = static_cast<int>(i);
+        if (c.before == r->after) c.follows = self;
+    }
+    regionState_ = self;
 }
 
 void TermRenderer::render_all(const Surface& surface) {
     ++generation_;
+    regionState_ = -1;
     const double subPixelSide =
         tooSmall_ ? 1.0
                   : std::max(static_cast<double>(ScreenWidth) / across_, static_cast<double>(ScreenHeight) / down_);
@@ -1089,6 +1118,7 @@ std::string_view TermRenderer::render(const Surface& surface) {
     written.add(surface.touched);
     pending_ = SurfaceRect{};
     if (full_) {
+        settle();
         render_all(surface);
         full_ = false;
         return out_;
@@ -1099,6 +1129,7 @@ std::string_view TermRenderer::render(const Surface& surface) {
                      std::min(written.y1, ScreenHeight - 1)};
     if (part.empty()) part = SurfaceRect{};
     if (!part.empty() && repeat(surface, part)) return out_.empty() ? std::string_view{} : std::string_view{out_};
+    settle();
     regionBefore_.clear();
     if (!tooSmall_ && !part.empty() && area_of(part) <= ReplayPixels)
         gather(seen_.data(), ScreenWidth, part.x0, part.y0, part.x1, part.y1, regionBefore_);

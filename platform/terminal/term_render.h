@@ -199,7 +199,10 @@ private:
     // same pixels before and after within it (and the same text records over its cells) mean
     // the same whole picture before and after, hence the same bytes, cells and row sums. A
     // frame that changes anything outside the part, or text, or the layout, makes every kept
-    // one stale (`repeatEpoch_`).
+    // one stale (`repeatEpoch_`). Which kept frame leaves the picture that another starts from
+    // is found by their pixels once, when they are kept; at an edge only the surface's part is
+    // compared, and the renderer's own pictures are brought up to date only when a frame is
+    // next worked out.
     struct Repeat {
         std::uint64_t generation = 0;  // 0: empty
         std::uint64_t epoch = 0;
@@ -211,8 +214,11 @@ private:
         std::vector<TermCell> shown;         // shown_ over the region's cells (and the column after)
         std::string bytes;
         std::uint64_t lastUse = 0;
+        int follows = -1;  // the kept frame whose `after` is this one's `before` (-1: none known)
     };
     static constexpr std::size_t RepeatCount = 2;
+    // Brings seen_, graphics_ and the row sums over region_ to what the last repeat left.
+    void settle();
     // Gives the bytes of a frame kept as a repeat, with the state it left; false when none fits.
     bool repeat(const Surface& surface, const SurfaceRect& written);
     // After a frame worked out: keeps it as a repeat where it can be one, else makes the kept
@@ -305,6 +311,10 @@ private:
     std::uint64_t uses_ = 0;
     std::array<Replay, ReplayCount> replays_{};
     SurfaceRect region_;              // where the kept repeats lie
+    // The kept frame whose `after` region_ shows (-1: none known), and whether seen_, graphics_
+    // and the row sums there are still to be brought to it (a repeat leaves that to settle()).
+    int regionState_ = -1;
+    bool unsettled_ = false;
     std::uint64_t repeatEpoch_ = 1;
     bool textMoved_ = false;          // the frame being worked out took in new text records
     std::vector<std::uint8_t> regionBefore_;  // seen_ over the written part before the frame

@@ -24,6 +24,14 @@ done >"$work/differ"
 [ -s "$work/differ" ] && fail "the recorded frame $(cat "$work/differ") differs from the Linux program's"
 echo "--headless --record: $(wc -l <"$work/w.names") frames, bit for bit the Linux program's; status 0"
 
+# CHRONOLUMINAX_DEBUG=1: one line on standard error of what the run chose; without it, none.
+printf '\033' | CHRONOLUMINAX_DEBUG=1 wine "$exe" --headless 2>&1 >/dev/null | tr -d '\r' | grep '^chronoluminax: ' >"$work/debug"
+grep -qxE 'chronoluminax: backend=headless route=none wait=input\+waitable-timer(-high-resolution)? charset=none colours=none' "$work/debug" ||
+    fail "CHRONOLUMINAX_DEBUG=1 gave no line of the choices: $(cat "$work/debug")"
+printf '\033' | wine "$exe" --headless 2>&1 >/dev/null | grep '^chronoluminax: ' >"$work/debug"
+[ -s "$work/debug" ] && fail "without CHRONOLUMINAX_DEBUG the run wrote: $(cat "$work/debug")"
+echo "CHRONOLUMINAX_DEBUG=1: the line of the choices; without it, none"
+
 # Typed ahead before the build ends: a key, ESC, y.
 printf 'x\033y' | wine "$exe" --headless >"$work/out" 2>&1
 status=$?

@@ -339,6 +339,15 @@ const TermCell& TermRenderer::cell(int col, int row) const {
     const int c = col - area_.col;
     const int r = row - area_.row;
     if (c < 0 || r < 0 || c >= area_.cols || r >= area_.rows) return Blank;
+    if (unsettled_) {
+        // Left by the last repeat and not yet taken into shown_.
+        const Dirty cells = shown_reach(region_);
+        if (c >= cells.c0 && c <= cells.c1 && r >= cells.r0 && r <= cells.r1) {
+            const auto width = static_cast<std::size_t>(cells.c1 - cells.c0 + 1);
+            return repeats_[static_cast<std::size_t>(regionState_)]
+                .shown[static_cast<std::size_t>(r - cells.r0) * width + static_cast<std::size_t>(c - cells.c0)];
+        }
+    }
     return shown_[static_cast<std::size_t>(r * area_.cols + c)];
 }
 
@@ -878,9 +887,8 @@ bool TermRenderer::repeat(const Surface& surface, const SurfaceRect& written) {
         if (!same(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after)) continue;
         if (!text_as_seen(surface, g)) return false;
         // The same picture before and after as when it was kept: what working it out gave, again.
-        // The cells at once; the pictures and row sums when a frame is next worked out (settle).
-        const Dirty cells = shown_reach(g);
-        scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r.shown);
+        // The cells, pictures and row sums it left are taken when a frame is next worked out
+        // (settle); until then cell() reads the cells from here.
         out_.assign(r.bytes);
         r.lastUse = ++uses_;
         regionState_ = static_cast<int>(i);
@@ -900,6 +908,8 @@ void TermRenderer::settle() {
     const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
     const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
     scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r.sums);
+    const Dirty cells = shown_reach(g);
+    scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r.shown);
 }
 
 void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& written, const SurfaceRect& changed,

@@ -201,8 +201,8 @@ private:
     // frame that changes anything outside the part, or text, or the layout, makes every kept
     // one stale (`repeatEpoch_`). Which kept frame leaves the picture that another starts from
     // is found by their pixels once, when they are kept; at an edge only the surface's part is
-    // compared, and the renderer's own pictures are brought up to date only when a frame is
-    // next worked out.
+    // compared, and the renderer's own pictures and cells are brought up to date only when a
+    // frame is next worked out.
     struct Repeat {
         std::uint64_t generation = 0;  // 0: empty
         std::uint64_t epoch = 0;
@@ -217,7 +217,7 @@ private:
         int follows = -1;  // the kept frame whose `after` is this one's `before` (-1: none known)
     };
     static constexpr std::size_t RepeatCount = 2;
-    // Brings seen_, graphics_ and the row sums over region_ to what the last repeat left.
+    // Brings seen_, graphics_, the row sums and the cells over region_ to what the last repeat left.
     void settle();
     // Gives the bytes of a frame kept as a repeat, with the state it left; false when none fits.
     bool repeat(const Surface& surface, const SurfaceRect& written);
@@ -311,8 +311,8 @@ private:
     std::uint64_t uses_ = 0;
     std::array<Replay, ReplayCount> replays_{};
     SurfaceRect region_;              // where the kept repeats lie
-    // The kept frame whose `after` region_ shows (-1: none known), and whether seen_, graphics_
-    // and the row sums there are still to be brought to it (a repeat leaves that to settle()).
+    // The kept frame whose `after` region_ shows (-1: none known), and whether seen_, graphics_,
+    // the row sums and shown_ there are still to be brought to it (a repeat leaves that to settle()).
     int regionState_ = -1;
     bool unsettled_ = false;
     std::uint64_t repeatEpoch_ = 1;

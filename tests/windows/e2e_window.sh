@@ -43,9 +43,13 @@ sleep 1
 expect_face $size windowed "back by a double click"
 # ESC asks; n goes back to the clock, drawn in full, the colon as it was.
 xdotool key Escape
-sleep 0.5
-shoot "$work/prompt.ppm" >/dev/null
-cmp -s "$work/prompt.ppm" "$work/shot.ppm" && fail "ESC did not bring the quit prompt"
+prompt=
+for ((i = 0; i < 20; i++)); do
+    sleep 0.3
+    shoot "$work/prompt.ppm" >/dev/null
+    cmp -s "$work/prompt.ppm" "$work/shot.ppm" || { prompt=1; break; }
+done
+[ -n "$prompt" ] || fail "ESC did not bring the quit prompt"
 xdotool key n
 sleep 0.7
 expect_face $size windowed "n at the quit prompt"

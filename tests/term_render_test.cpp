@@ -1073,5 +1073,61 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
     }
 }
 
+TEST(TermRender, AFlashingColonAmongRandomChangesIsWrittenAsByARendererThatDrewThePictureBeforeFromNothing) {
+    // The colon lit and put out frame after frame, and now and then, in the same frame or
+    // between, a pixel within its part or beside it, a character printed near it, a new size:
+    // every frame's bytes must be those of a renderer that drew the picture before from
+    // nothing, and its cells those of one that draws the picture now from nothing.
+    for (BlockSet set : {BlockSet::Sextants, BlockSet::HalfBlocks, BlockSet::Braille}) {
+        for (const TermSize& start : {TermSize{100, 40, 0, 0}, TermSize{40, 12, 0, 0}}) {
+            std::mt19937 rng(static_cast<unsigned>(start.cols) * 31 + static_cast<unsigned>(set));
+            const auto chance = [&rng](int percent) { return static_cast<int>(rng() % 100) < percent; };
+            const auto within = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+            TermRenderer running(set);
+            running.resize(start);
+            TermRenderer fresh(set);
+            fresh.resize(start);
+            testing::TestScreen t;
+            fill_box(t.screen, 150, 59, 480, 139, 1);
+            fill_box(t.screen, 160, 69, 300, 129, 0);
+            running.render(t.screen.surface);
+            fresh.render(t.screen.surface);
+            t.screen.surface.touched = SurfaceRect{};
+            bool lit = false;
+            for (int frame = 0; frame < 200; ++frame) {
+                bool resized = false;
+                if (chance(70)) {
+                    if (lit) erase_colon(t.screen, 319);
+                    else draw_colon(t.screen, 319);
+                    lit = !lit;
+                }
+                if (chance(8)) t.screen.surface.set(within(309, 329), within(77, 121), within(0, 1));
+                if (chance(5)) t.screen.surface.set(within(280, 360), within(60, 140), within(0, 1));
+                if (chance(4)) {
+                    move_cursor(t.screen, within(10, 15), within(38, 42));
+                    print_text(t.screen, chance(50) ? " " : "x");
+                }
+                if (chance(2)) {
+                    running.resize(TermSize{running.cols() + within(-1, 1), running.rows(), 0, 0});
+                    resized = true;
+                }
+                const std::string bytes(running.render(t.screen.surface));
+                if (!resized) {
+                    ASSERT_EQ(bytes, std::string(fresh.render(t.screen.surface)))
+                        << "set " << int(set) << " " << start.cols << "x" << start.rows << " frame " << frame;
+                }
+                t.screen.surface.touched = SurfaceRect{};
+                fresh.resize(TermSize{running.cols(), running.rows(), 0, 0});
+                fresh.render(t.screen.surface);
+                for (int row = 0; row < running.rows(); ++row)
+                    for (int col = 0; col < running.cols(); ++col)
+                        ASSERT_EQ(running.cell(col, row), fresh.cell(col, row))
+                            << "set " << int(set) << " " << start.cols << "x" << start.rows << " frame " << frame
+                            << " cell " << col << "," << row;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace clx

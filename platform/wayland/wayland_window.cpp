@@ -222,6 +222,8 @@ public:
             }
         }
         if (havePicture_ && surface.pixels == shown_) return;
+        // What blinks is learned from the pictures presented.
+        if (havePicture_ && blink_.state_of(surface.pixels) == Blink::State::Neither) blink_.observe(shown_, surface.pixels);
         shown_ = surface.pixels;
         havePicture_ = true;
         show_picture();
@@ -688,7 +690,6 @@ private:
     void show_picture() {
         framePending_ = false;
         if (!configured_ || bufferW_ <= 0 || bufferH_ <= 0 || surface_ == nullptr) return;
-        if (haveVisible_ && blink_.state_of(shown_) == Blink::State::Neither) blink_.observe(visible_, shown_);
         if (show_with_dots()) return;
         commit_picture(shown_, false);
     }
@@ -721,8 +722,6 @@ private:
             dotsPending_ = false;
             flush();
         }
-        visible_ = shown_;
-        haveVisible_ = true;
         return true;
     }
 
@@ -861,8 +860,6 @@ private:
         committed_ = picture;
         haveCommitted_ = true;
         fullDamage_ = false;
-        visible_ = shown_;
-        haveVisible_ = true;
         flush();
     }
 
@@ -1199,12 +1196,9 @@ private:
     SharpScaler scaler_;
 
     // The colon's dots on a sub-surface of their own (see show_with_dots): what blinks, the
-    // picture on show (the main buffer's, with the dots' surface above it or not), the main
-    // buffer's picture being made, and the dots' surface, buffer and place.
+    // main buffer's picture being made, and the dots' surface, buffer and place.
     Blink blink_;
     BoxSamples samples_;
-    Pixels visible_{};
-    bool haveVisible_ = false;
     Pixels base_{};
     wl_surface* dotsSurface_ = nullptr;
     wl_subsurface* dotsSub_ = nullptr;

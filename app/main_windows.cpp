@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/debug_line.h"
 #include "app/recorder.h"
 #include "app/snapshot.h"
 #include "frame/fatal.h"
@@ -124,6 +125,9 @@ int run_clock(win32::WindowOptions window, const std::optional<std::string>& rec
             return StatusFailure;
         }
     }
+    // CHRONOLUMINAX_DEBUG=1: the line of what the run chose, where there is standard error.
+    if (haveErrorOutput && debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG")))
+        platform = with_debug_line(std::move(platform), std::cerr);
     runDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     int status = 0;

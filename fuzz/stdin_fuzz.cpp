@@ -4,9 +4,10 @@
 // fuzzer's choosing (so that the buffer is sometimes nearly full and reads get short).
 //
 // The first byte picks that pace; the rest is the input. Checked: every key is well formed;
-// no key is dropped; the input is read to its end in a bounded number of polls, after which
-// no more keys come; and, when the whole run took less than the decoder's ESC gap (so that no
-// gap between two reads can have counted), the keys are exactly those of a decoder fed the
+// no key is dropped; the input is read to its end in a bounded number of polls (and of a
+// flood's rests, which the loop waits out as the program does), after which no more keys
+// come; and, when the whole run took less than the decoder's ESC gap (so that no gap between
+// two reads can have counted), the keys are exactly those of a decoder fed the
 // same bytes at one instant and flushed at the end, as the end of input does.
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 #include "platform/headless/headless.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_time.h"
+#include "platform/posix/read_budget.h"
 
 using namespace clx;
 
@@ -78,10 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A poll reads at least one byte whenever the buffer has room for more keys than the
         // decoder holds (at most two), and each poll takes at least one key out: a bounded
         // number of polls reads everything. With the buffer emptied, one more poll meets the
-        // end of the input.
+        // end of the input. The exception is a flood's rest, after a poll that read a whole
+        // share: a poll then reads nothing, and the program waits, which ends with the rest;
+        // so does this loop, once for each share at most.
         std::size_t polls = 0;
+        std::size_t rests = 0;
         while (waiting_bytes(fds[0]) > 0) {
+            const int before = waiting_bytes(fds[0]);
+            const bool empty = typeAhead.empty();
             platform->pump_input();
+            if (empty && typeAhead.empty() && waiting_bytes(fds[0]) == before) {
+                CLX_FUZZ_CHECK(++rests <= length / posix::ReadBudget::BytesPerPump + 1);
+                platform->wait_until(Deadline{posix::realtime_ns() + 2 * posix::ReadBudget::RestNs}, true);
+                continue;
+            }
             take(takePerPoll);
             CLX_FUZZ_CHECK(++polls <= 3 * length + 2);
         }

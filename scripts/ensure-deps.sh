@@ -14,7 +14,7 @@ want_build=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-d
 # steps it under a run (to 1970 and back, near a minute turn); tzdata holds the zones that a
 # test changes to. weston (nested in Xvfb, and headless without a seat), sway, and cage with
 # the Xwayland it starts are the compositors of the Wayland window's tests.
-want_test=(xvfb xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixes-dev openbox
+want_test=(xvfb xauth xdotool tmux xterm x11-apps x11-utils x11-xserver-utils libxfixes-dev openbox
   desktop-file-utils appstream valgrind clang libclang-rt-14-dev mandoc python3-pyte faketime tzdata
   lintian libxml2-utils screen
   weston sway cage xwayland)

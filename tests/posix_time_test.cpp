@@ -54,6 +54,30 @@ TEST_F(ZoneTest, ReadingTheSameZoneAgainGivesTheSameTime) {
     EXPECT_EQ(summer.hour, 14);
 }
 
+// Readings close together in time, as the clock makes them several times a second: each gives
+// the time of day of its own instant, across a second's turn either way and across a change to
+// summer time (2026-03-29 01:00:00 UTC in this zone), whichever was read before.
+TEST_F(ZoneTest, ReadingsWithinAndAcrossSecondsGiveTheirOwnTime) {
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    constexpr std::int64_t Ns = 1'000'000'000;
+    constexpr std::int64_t SummerBegins = 1'774'746'000LL * Ns;
+    struct Case { std::int64_t at; int hour; int minute; int second; };
+    constexpr std::int64_t SecondBegins = Instant - 250'000'000;  // 12:34:56 UTC
+    const Case cases[] = {
+        {SecondBegins, 13, 34, 56},         {SecondBegins + Ns - 1, 13, 34, 56}, {Instant, 13, 34, 56},
+        {SecondBegins + Ns, 13, 34, 57},    {Instant, 13, 34, 56},               {SecondBegins - 1, 13, 34, 55},
+        {SecondBegins + 4 * Ns, 13, 35, 0}, {SummerBegins - Ns / 2, 1, 59, 59},  {SummerBegins - 1, 1, 59, 59},
+        {SummerBegins, 3, 0, 0},            {SummerBegins - 1, 1, 59, 59},       {SummerBegins + Ns / 2, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const clx::LocalTime t = clx::posix::local_time_at(c.at);
+        EXPECT_EQ(t.hour, c.hour) << c.at;
+        EXPECT_EQ(t.minute, c.minute) << c.at;
+        EXPECT_EQ(t.second, c.second) << c.at;
+        EXPECT_EQ(t.instant, c.at);
+    }
+}
+
 // The file that TZ names changes under the running program: the wait in progress ends as a
 // setting of the clock does, the next reading is in the new zone, and the change is told
 // once. A change of another file in the same folder ends no wait.

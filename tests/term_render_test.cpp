@@ -976,7 +976,8 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
     // The colon alternates between two changes all day, and the renderer keeps what each gave.
     // Between the edges come the other things a running clock meets; after each, the cells
     // must be those of a frame drawn from nothing, and every edge the same bytes as the last
-    // time the same edge met the same picture.
+    // time the same edge met the same picture, and as a renderer that drew the picture before
+    // from nothing writes.
     struct Step {
         const char* name;
         std::function<void(Screen&, TermRenderer&)> act;
@@ -998,6 +999,17 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
         {"the one-digit layout", [](Screen& s, TermRenderer&) { erase_colon(s, 319); draw_colon(s, 250); erase_colon(s, 250); }},
         {"a new size", [](Screen&, TermRenderer& r) { r.resize(TermSize{r.cols() + 1, r.rows(), 0, 0}); }},
         {"the face again", [face](Screen& s, TermRenderer&) { face(s); }},
+        {"the colon lit already", [](Screen& s, TermRenderer&) { draw_colon(s, 319); }},
+        {"a pixel put out between the dots as the colon is lit, in one frame", [](Screen& s, TermRenderer&) {
+             draw_colon(s, 319);
+             s.surface.set(325, 100, 0);
+         }},
+        {"a blank cell between the dots", [](Screen& s, TermRenderer&) { fill_box(s, 312, 88, 319, 95, 0); }},
+        {"the colon lit with a blank printed in that cell, in one frame", [](Screen& s, TermRenderer&) {
+             draw_colon(s, 319);
+             move_cursor(s, 12, 40);
+             print_text(s, " ");
+         }},
     };
     for (BlockSet set : AllSets) {
         for (const TermSize& size : {TermSize{100, 40, 0, 0}, TermSize{480, 270, 0, 0}, TermSize{40, 12, 0, 0}}) {
@@ -1033,6 +1045,8 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
                     if (edge % 2 == 0) draw_colon(t.screen, 319);
                     else erase_colon(t.screen, 319);
                     const std::string bytes(running.render(t.screen.surface));
+                    // What a renderer that drew the picture before from nothing writes.
+                    const std::string fromNothing(fresh.render(t.screen.surface));
                     term.apply(bytes);
                     t.screen.surface.touched = SurfaceRect{};
                     const auto key = std::make_tuple(running.cols(), running.rows(), edge % 2, was);
@@ -1040,6 +1054,9 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
                         EXPECT_EQ(bytes, found->second) << step.name << ": edge " << edge << " written unlike the last time";
                     }
                     seen[key] = bytes;
+                    EXPECT_EQ(bytes, fromNothing)
+                        << step.name << ": edge " << edge << ", set " << int(set) << " " << size.cols << "x" << size.rows
+                        << " written unlike a renderer that drew the picture before from nothing";
                     fresh.resize(TermSize{running.cols(), running.rows(), 0, 0});
                     fresh.render(t.screen.surface);
                     for (int row = 0; row < running.rows(); ++row) {

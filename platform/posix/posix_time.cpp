@@ -66,7 +66,6 @@ struct ZoneVariable {
     std::array<char, 256> tz{};
     bool hasTz = false;
     bool tzTooLong = false;
-    bool operator==(const ZoneVariable&) const = default;
 };
 
 struct ZoneFile {
@@ -79,9 +78,19 @@ struct ZoneFile {
     bool operator==(const ZoneFile&) const = default;
 };
 
-ZoneVariable current_zone_variable() {
+// Whether the TZ variable still reads as `z` holds it: looked at in every reading, so without
+// building a copy.
+bool same_zone_variable(const ZoneVariable& z, const char* tz) {
+    if ((tz != nullptr) != z.hasTz) return false;
+    if (tz == nullptr) return true;
+    // A name too long to keep is told apart by what is kept of it (and read afresh every time).
+    if (z.tzTooLong) return std::strlen(tz) >= z.tz.size() && std::strncmp(tz, z.tz.data(), z.tz.size() - 1) == 0;
+    return std::strncmp(tz, z.tz.data(), z.tz.size()) == 0;
+}
+
+ZoneVariable zone_variable(const char* tz) {
     ZoneVariable z;
-    if (const char* tz = std::getenv("TZ")) {
+    if (tz != nullptr) {
         z.hasTz = true;
         const std::size_t n = std::strlen(tz);
         z.tzTooLong = n >= z.tz.size();  // a name this long is read afresh every time
@@ -199,16 +208,17 @@ void reload_zone() {
     ::tzset();
 }
 
-void refresh_zone() {
+// True when the zone was read again (the same instant may now give another time of day).
+bool refresh_zone() {
     // The platform's one record of the zone it last read; the time is read on one thread.
     static ZoneVariable lastVariable;
     static ZoneFile lastFile;
     static std::int64_t fileCheckedAt = 0;
     static bool read = false;
-    const ZoneVariable variable = current_zone_variable();
-    const bool variableChanged = read && !(variable == lastVariable);
+    const char* tz = std::getenv("TZ");
+    const bool variableChanged = read && !same_zone_variable(lastVariable, tz);
     if (!zoneWatch.tried || variableChanged) start_zone_watch();
-    bool changed = !read || variableChanged || variable.tzTooLong;
+    bool changed = !read || variableChanged || lastVariable.tzTooLong;
     if (zoneWatch.fd < 0) {
         const std::int64_t now = monotonic_ns();
         if (!read || now - fileCheckedAt >= ZoneCheckInterval) {
@@ -218,15 +228,28 @@ void refresh_zone() {
             fileCheckedAt = now;
         }
     }
-    lastVariable = variable;
+    if (!read || variableChanged) lastVariable = zone_variable(tz);
     read = true;
     if (zoneWatch.reload) {
         zoneWatch.reload = false;
         reload_zone();
-        return;
+        return true;
     }
     if (changed) ::tzset();
+    return changed;
 }
+
+// The time of day of the last second converted, while the zone has not been read again: the
+// clock reads the time a few times within each second, and the same second in the same zone
+// gives the same time of day.
+struct SecondSeen {
+    bool valid = false;
+    time_t second = 0;
+    int hour = 0;
+    int minute = 0;
+    int secondOfMinute = 0;
+};
+SecondSeen secondSeen;
 }  // namespace
 
 bool take_zone_change() {
@@ -239,20 +262,24 @@ int zone_watch_fd() { return zoneWatch.fd; }
 
 LocalTime local_time_at(std::int64_t ns) {
     const timespec ts = to_timespec(ns);
-    refresh_zone();  // read the zone afresh when it changed
-    std::tm tm{};
+    // Read the zone afresh when it changed; what was converted before may then differ.
+    if (refresh_zone()) secondSeen.valid = false;
     LocalTime t;
     t.instant = ns;
-    if (::localtime_r(&ts.tv_sec, &tm) == nullptr) {
-        // No local time can be had: fall back to the time of day in UTC.
-        const std::int64_t secs = ts.tv_sec % 86400 + (ts.tv_sec % 86400 < 0 ? 86400 : 0);
-        tm.tm_hour = static_cast<int>(secs / 3600);
-        tm.tm_min = static_cast<int>(secs / 60 % 60);
-        tm.tm_sec = static_cast<int>(secs % 60);
+    if (!secondSeen.valid || secondSeen.second != ts.tv_sec) {
+        std::tm tm{};
+        if (::localtime_r(&ts.tv_sec, &tm) == nullptr) {
+            // No local time can be had: fall back to the time of day in UTC.
+            const std::int64_t secs = ts.tv_sec % 86400 + (ts.tv_sec % 86400 < 0 ? 86400 : 0);
+            tm.tm_hour = static_cast<int>(secs / 3600);
+            tm.tm_min = static_cast<int>(secs / 60 % 60);
+            tm.tm_sec = static_cast<int>(secs % 60);
+        }
+        secondSeen = SecondSeen{true, ts.tv_sec, tm.tm_hour, tm.tm_min, tm.tm_sec};
     }
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
+    t.hour = secondSeen.hour;
+    t.minute = secondSeen.minute;
+    t.second = secondSeen.secondOfMinute;
     t.nanosecond = static_cast<std::int32_t>(ts.tv_nsec);
     t.hundredths = t.nanosecond / 10'000'000;
     return t;

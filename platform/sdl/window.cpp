@@ -33,6 +33,9 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +47,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -135,6 +139,65 @@ WindowKey window_key_of(const SDL_Keysym& key) {
     }
 }
 
+// What the libraries write on standard error while the display is opened, held in a file in
+// memory meanwhile: Xlib writes there, as a line of its own, the X server's reason for refusing
+// the connection ("Authorization required, ..."), which belongs in the program's one line of
+// failure. take() gives standard error back and returns the text.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        file_ = ::memfd_create("chronoluminax-stderr", MFD_CLOEXEC);
+        if (file_ < 0) return;
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (saved_ < 0 || ::dup2(file_, STDERR_FILENO) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            ::close(file_);
+            file_ = saved_ = -1;
+        }
+    }
+    ~StderrCapture() { (void)take(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::string take() {
+        if (file_ < 0) return {};
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        std::string text;
+        std::array<char, 4096> chunk{};
+        for (off_t at = 0; text.size() < MaxText;) {
+            const ssize_t n = ::pread(file_, chunk.data(), chunk.size(), at);
+            if (n <= 0) break;
+            text.append(chunk.data(), static_cast<std::size_t>(n));
+            at += n;
+        }
+        ::close(file_);
+        file_ = saved_ = -1;
+        return text;
+    }
+
+private:
+    static constexpr std::size_t MaxText = 64 * 1024;
+    int file_ = -1;
+    int saved_ = -1;
+};
+
+// The first line of a text that is not blank, without the blanks around it.
+std::string first_line_of(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (!line.empty()) return std::string(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return {};
+}
+
 // Starts SDL's video without SDL's own signal handlers, which would take SIGINT and SIGTERM
 // away from the program's, and without SDL's hold on the screensaver.
 // A display SDL cannot reach makes it fall back to a driver that shows nothing ("offscreen",
@@ -144,16 +207,26 @@ bool init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL holds the screensaver off while its video runs; the clock does so only in full screen.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
+    StderrCapture capture;
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const std::string said = capture.take();
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool invisible = driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
                            std::strcmp(driver, "dummy") == 0;
-    if (invisible && (asked == nullptr || driver == nullptr || std::strcmp(asked, driver) != 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_SetError("no display could be reached (DISPLAY or WAYLAND_DISPLAY)");
+    if (!started || (invisible && (asked == nullptr || driver == nullptr || std::strcmp(asked, driver) != 0))) {
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // An X server that refused the connection said why: that is the reason given.
+        const char* x11 = std::getenv("DISPLAY");
+        if (const std::string reason = first_line_of(said); !reason.empty() && x11 != nullptr && *x11 != '\0') {
+            SDL_SetError("the X server %s refused the connection: %s", x11, reason.c_str());
+        } else if (started) {
+            SDL_SetError("no display could be reached (DISPLAY or WAYLAND_DISPLAY)");
+        }
         return false;
     }
+    // Anything else written meanwhile is the libraries' own: given back as it was written.
+    if (!said.empty()) std::fwrite(said.data(), 1, said.size(), stderr);
     return true;
 }
 

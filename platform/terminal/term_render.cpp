@@ -251,6 +251,15 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
     shown_.reserve(MaxCells);
     out_.reserve(MaxFrameBytes);
     // Reserved, not touched: a kept change uses only the pages it fills.
+    regionBefore_.reserve(ReplayPixels);
+    for (Repeat& r : repeats_) {
+        r.before.reserve(ReplayPixels);
+        r.after.reserve(ReplayPixels);
+        r.graphics.reserve(ReplayPixels);
+        r.sums.reserve(ReplaySums);
+        r.shown.reserve(ReplayCells);
+        r.bytes.reserve(ReplayBytes);
+    }
     for (Replay& r : replays_) {
         r.pixels.reserve(ReplayPixels);
         r.before.reserve(ReplayCells);
@@ -288,6 +297,7 @@ void TermRenderer::build_axis(AxisMap& map, int subPixels, int surfacePixels) {
 }
 
 void TermRenderer::resize(const TermSize& size) {
+    unsettled_ = false;  // the next frame is drawn whole, from the surface
     size_ = size;
     size_.cols = std::max(size.cols, 1);
     size_.rows = std::max(size.rows, 1);
@@ -329,6 +339,15 @@ const TermCell& TermRenderer::cell(int col, int row) const {
     const int c = col - area_.col;
     const int r = row - area_.row;
     if (c < 0 || r < 0 || c >= area_.cols || r >= area_.rows) return Blank;
+    if (unsettled_) {
+        // Left by the last repeat and not yet taken into shown_.
+        const Dirty cells = shown_reach(region_);
+        if (c >= cells.c0 && c <= cells.c1 && r >= cells.r0 && r <= cells.r1) {
+            const auto width = static_cast<std::size_t>(cells.c1 - cells.c0 + 1);
+            return repeats_[static_cast<std::size_t>(regionState_)]
+                .shown[static_cast<std::size_t>(r - cells.r0) * width + static_cast<std::size_t>(c - cells.c0)];
+        }
+    }
     return shown_[static_cast<std::size_t>(r * area_.cols + c)];
 }
 
@@ -832,8 +851,133 @@ void TermRenderer::finish_keeping(Replay& r) {
     r.lastUse = ++uses_;
 }
 
+namespace {
+bool holds(const SurfaceRect& outer, const SurfaceRect& inner) {
+    return inner.empty() || (!outer.empty() && inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 &&
+                             inner.y1 <= outer.y1);
+}
+std::size_t area_of(const SurfaceRect& r) {
+    return r.empty() ? 0 : static_cast<std::size_t>(r.x1 - r.x0 + 1) * static_cast<std::size_t>(r.y1 - r.y0 + 1);
+}
+}  // namespace
+
+TermRenderer::Dirty TermRenderer::shown_reach(const SurfaceRect& rect) const {
+    Dirty d = cells_reached(rect);
+    if (!d.empty()) d.c1 = std::min(d.c1 + 1, area_.cols - 1);
+    return d;
+}
+
+bool TermRenderer::text_as_seen(const Surface& surface, const SurfaceRect& rect) const {
+    const std::size_t c0 = static_cast<std::size_t>(rect.x0 / CellSize);
+    const std::size_t width = static_cast<std::size_t>(rect.x1 / CellSize) - c0 + 1;
+    for (int r = rect.y0 / CellSize; r <= rect.y1 / CellSize; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r) * TextColumns + c0;
+        if (std::memcmp(surface.text.data() + i, seenText_.data() + i, width) != 0) return false;
+    }
+    return true;
+}
+
+bool TermRenderer::repeat(const Surface& surface, const SurfaceRect& written) {
+    if (tooSmall_ || regionState_ < 0 || !holds(region_, written)) return false;
+    const SurfaceRect& g = region_;
+    for (std::size_t i = 0; i < repeats_.size(); ++i) {
+        Repeat& r = repeats_[i];
+        // Kept from the picture the part shows now, to the one the surface has there now.
+        if (r.generation != generation_ || r.epoch != repeatEpoch_ || r.follows != regionState_) continue;
+        if (!same(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after)) continue;
+        if (!text_as_seen(surface, g)) return false;
+        // The same picture before and after as when it was kept: what working it out gave, again.
+        // The cells, pictures and row sums it left are taken when a frame is next worked out
+        // (settle); until then cell() reads the cells from here.
+        out_.assign(r.bytes);
+        r.lastUse = ++uses_;
+        regionState_ = static_cast<int>(i);
+        unsettled_ = true;
+        return true;
+    }
+    return false;
+}
+
+void TermRenderer::settle() {
+    if (!unsettled_) return;
+    unsettled_ = false;
+    const Repeat& r = repeats_[static_cast<std::size_t>(regionState_)];
+    const SurfaceRect& g = region_;
+    scatter(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after);
+    scatter(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.graphicsAsAfter ? r.after : r.graphics);
+    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
+    const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
+    scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r.sums);
+    const Dirty cells = shown_reach(g);
+    scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r.shown);
+}
+
+void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& written, const SurfaceRect& changed,
+                               std::uint64_t generationBefore) {
+    // Nothing changed: what was kept holds. A change of the part kept, and of nothing else (no
+    // text, no layout), leaves it holding too; anything else makes it stale, and the part
+    // written is the one kept from now on, where it is small enough.
+    const bool plain = generation_ == generationBefore && !textMoved_;
+    if (changed.empty() && plain) return;
+    regionState_ = -1;  // the part now shows a picture no kept frame is known to leave, unless kept below
+    if (!plain || !(written == region_)) {
+        ++repeatEpoch_;
+        region_ = area_of(written) <= ReplayPixels ? written : SurfaceRect{};
+    }
+    if (!plain || changed.empty() || region_.empty() || tooSmall_) return;
+    const SurfaceRect& g = region_;
+    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
+    const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
+    const Dirty cells = shown_reach(g);
+    if (regionBefore_.size() != area_of(g) || out_.size() > ReplayBytes || cells.empty() || u1 < u0 ||
+        area_of(SurfaceRect{cells.c0, cells.r0, cells.c1, cells.r1}) > ReplayCells ||
+        area_of(SurfaceRect{u0, g.y0, u1, g.y1}) > ReplaySums)
+        return;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < repeats_.size(); ++i) {
+        const Repeat& c = repeats_[i];
+        if (c.generation != generation_ || c.epoch != repeatEpoch_) {
+            k = i;
+            break;
+        }
+        if (c.lastUse < repeats_[k].lastUse) k = i;
+    }
+    Repeat* r = &repeats_[k];
+    const int self = static_cast<int>(k);
+    r->generation = 0;  // until it is complete
+    for (Repeat& c : repeats_) {
+        if (c.follows == self) c.follows = -1;
+    }
+    gather(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after);
+    // A repeat copies the surface's pixels as seen_: kept only where they are what seen_ holds.
+    if (!same(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after)) return;
+    r->before.assign(regionBefore_.begin(), regionBefore_.end());
+    r->graphicsAsAfter = same(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after);
+    if (r->graphicsAsAfter) {
+        r->graphics.clear();
+    } else {
+        gather(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->graphics);
+    }
+    gather(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r->sums);
+    gather(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r->shown);
+    r->bytes.assign(out_);
+    r->generation = generation_;
+    r->epoch = repeatEpoch_;
+    r->lastUse = ++uses_;
+    // Which kept frame starts from the picture another leaves: found once here, by the pixels.
+    r->follows = -1;
+    for (std::size_t i = 0; i < repeats_.size(); ++i) {
+        Repeat& c = repeats_[i];
+        if (i == k || c.generation != generation_ || c.epoch != repeatEpoch_) continue;
+        if (c.after == r->before) r->follows = static_cast<int>(i);
+        if (c.before == r->after) c.follows = self;
+    }
+    regionState_ = self;
+}
+
 void TermRenderer::render_all(const Surface& surface) {
     ++generation_;
+    regionState_ = -1;
     const double subPixelSide =
         tooSmall_ ? 1.0
                   : std::max(static_cast<double>(ScreenWidth) / across_, static_cast<double>(ScreenHeight) / down_);
@@ -900,6 +1044,7 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
             const std::size_t i = static_cast<std::size_t>(r * TextColumns + c);
             if (surface.text[i] == seenText_[i]) continue;
             seenText_[i] = surface.text[i];
+            textMoved_ = true;
             examine(r, c);
         }
     }
@@ -983,13 +1128,26 @@ std::string_view TermRenderer::render(const Surface& surface) {
     written.add(surface.touched);
     pending_ = SurfaceRect{};
     if (full_) {
+        settle();
         render_all(surface);
         full_ = false;
         return out_;
     }
     if (written.empty()) return {};
+    // The written part on the surface (a record may reach past its edges).
+    SurfaceRect part{std::max(written.x0, 0), std::max(written.y0, 0), std::min(written.x1, ScreenWidth - 1),
+                     std::min(written.y1, ScreenHeight - 1)};
+    if (part.empty()) part = SurfaceRect{};
+    if (!part.empty() && repeat(surface, part)) return out_.empty() ? std::string_view{} : std::string_view{out_};
+    settle();
+    regionBefore_.clear();
+    if (!tooSmall_ && !part.empty() && area_of(part) <= ReplayPixels)
+        gather(seen_.data(), ScreenWidth, part.x0, part.y0, part.x1, part.y1, regionBefore_);
+    const std::uint64_t generationBefore = generation_;
+    textMoved_ = false;
     const SurfaceRect changed = changed_rect(seen_.data(), surface.pixels.data(), written);
     render_changes(surface, changed, written);
+    after_frame(surface, part, changed, generationBefore);
     if (out_.empty()) return {};
     return out_;
 }

@@ -193,6 +193,42 @@ private:
     static constexpr std::size_t ReplayPixels = 4096;
     static constexpr std::size_t ReplaySums = 4096;
     static constexpr std::size_t ReplayBytes = 16384;
+    // A frame that repeats one drawn before in the same place, found before any of the work
+    // above: the colon lit and put out write the same part of the surface (`region_`) edge
+    // after edge, and while nothing outside that part has changed since a frame was kept, the
+    // same pixels before and after within it (and the same text records over its cells) mean
+    // the same whole picture before and after, hence the same bytes, cells and row sums. A
+    // frame that changes anything outside the part, or text, or the layout, makes every kept
+    // one stale (`repeatEpoch_`). Which kept frame leaves the picture that another starts from
+    // is found by their pixels once, when they are kept; at an edge only the surface's part is
+    // compared, and the renderer's own pictures and cells are brought up to date only when a
+    // frame is next worked out.
+    struct Repeat {
+        std::uint64_t generation = 0;  // 0: empty
+        std::uint64_t epoch = 0;
+        std::vector<std::uint8_t> before;    // seen_ over region_ before the frame
+        std::vector<std::uint8_t> after;     // the surface over region_ (and seen_ after it)
+        bool graphicsAsAfter = false;        // graphics_ over region_ after it equals `after`
+        std::vector<std::uint8_t> graphics;  // else graphics_ over region_ after it
+        std::vector<float> sums;             // rowSums_ over the region's rows and sub-pixel columns
+        std::vector<TermCell> shown;         // shown_ over the region's cells (and the column after)
+        std::string bytes;
+        std::uint64_t lastUse = 0;
+        int follows = -1;  // the kept frame whose `after` is this one's `before` (-1: none known)
+    };
+    static constexpr std::size_t RepeatCount = 2;
+    // Brings seen_, graphics_, the row sums and the cells over region_ to what the last repeat left.
+    void settle();
+    // Gives the bytes of a frame kept as a repeat, with the state it left; false when none fits.
+    bool repeat(const Surface& surface, const SurfaceRect& written);
+    // After a frame worked out: keeps it as a repeat where it can be one, else makes the kept
+    // ones stale where they no longer hold. `before` is seen_ over region_ before the frame.
+    void after_frame(const Surface& surface, const SurfaceRect& written, const SurfaceRect& changed,
+                     std::uint64_t generationBefore);
+    [[nodiscard]] bool text_as_seen(const Surface& surface, const SurfaceRect& rect) const;
+    // The cells whose shown_ a change within rect can move: those it reaches and the column after.
+    [[nodiscard]] Dirty shown_reach(const SurfaceRect& rect) const;
+
     SurfaceRect cells_read(const Dirty& cells) const;
     void copy_shown(const Dirty& cells, std::vector<TermCell>& out) const;
     bool same_shown(const Dirty& cells, const std::vector<TermCell>& want) const;
@@ -274,6 +310,15 @@ private:
     std::uint64_t generation_ = 1;
     std::uint64_t uses_ = 0;
     std::array<Replay, ReplayCount> replays_{};
+    SurfaceRect region_;              // where the kept repeats lie
+    // The kept frame whose `after` region_ shows (-1: none known), and whether seen_, graphics_,
+    // the row sums and shown_ there are still to be brought to it (a repeat leaves that to settle()).
+    int regionState_ = -1;
+    bool unsettled_ = false;
+    std::uint64_t repeatEpoch_ = 1;
+    bool textMoved_ = false;          // the frame being worked out took in new text records
+    std::vector<std::uint8_t> regionBefore_;  // seen_ over the written part before the frame
+    std::array<Repeat, RepeatCount> repeats_{};
 };
 
 }  // namespace clx

@@ -1028,9 +1028,15 @@ private:
         }
     }
 
-    // The held key's repeats that are due, each at its own moment.
+    // The held key's repeats that are due, each at its own moment. The key may have been let
+    // go while its release waited unread (a pause does not read the connection, and a release
+    // may come with the timer): what the compositor has sent is read first, so that a key let
+    // go never repeats.
     void repeat_due_keys() {
         if (repeatAt_ == 0 || xkbState_ == nullptr) return;
+        if (repeatAt_ > posix::monotonic_ns()) return;
+        read_available();
+        if (repeatAt_ == 0) return;
         const std::int64_t now = posix::monotonic_ns();
         const std::int64_t period = NanosPerSecond / std::max(1, repeatRate_);
         while (repeatAt_ != 0 && repeatAt_ <= now) {

@@ -26,7 +26,7 @@ add_library(clx_platform STATIC platform/fit.cpp platform/values.cpp platform/en
 target_link_libraries(clx_platform PUBLIC clx_core Threads::Threads gdi32 user32 winmm)
 
 add_library(clx_app STATIC app/cli.cpp app/snapshot.cpp app/recorder.cpp app/image_file.cpp
-  app/png_encoder.cpp app/icon.cpp)
+  app/png_encoder.cpp app/icon.cpp app/debug_line.cpp)
 target_link_libraries(clx_app PUBLIC clx_platform ZLIB::ZLIB)
 target_compile_definitions(clx_app PRIVATE CLX_VERSION="${PROJECT_VERSION}" PUBLIC CLX_PNG_WITHOUT_LIBPNG=1)
 

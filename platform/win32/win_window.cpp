@@ -115,6 +115,14 @@ public:
 
     LocalTime now() override { return local_now(); }
 
+    // The picture is drawn into a DIB section of the window's own and put on the window with
+    // BitBlt, only the changed parts; the waits sleep on the thread's messages and the timer.
+    std::string choices() const override {
+        return std::string("backend=window video=win32 route=gdi-dib wait=messages+") +
+               (waiter_.high_resolution() ? "waitable-timer-high-resolution" : "waitable-timer") +
+               " charset=none colours=rgb888";
+    }
+
     void wait_until(Deadline deadline, bool wakeOnInput) override {
         keyArrived_ = false;
         for (;;) {

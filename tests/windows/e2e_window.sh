@@ -12,8 +12,9 @@ read -r mw mh ww wh < <(wine "$host" monitor | tr -d '\r')
 [ "$mw $mh" = "1600 1000" ] || fail "Wine sees a monitor of ${mw}x$mh, not the X server's 1600x1000"
 size=$(first_size "$ww" "$wh")
 
-# 1: the first size, the clock, full screen in and out by each of its ways, the prompt.
-start_clock "$exe"
+# 1: the first size, the clock, full screen in and out by each of its ways, the prompt; with
+# CHRONOLUMINAX_DEBUG, the line of what the run chose.
+CHRONOLUMINAX_DEBUG=1 start_clock "$exe"
 wid=$(clock_window)
 click_into "$wid"
 xdotool key space
@@ -42,9 +43,13 @@ sleep 1
 expect_face $size windowed "back by a double click"
 # ESC asks; n goes back to the clock, drawn in full, the colon as it was.
 xdotool key Escape
-sleep 0.5
-shoot "$work/prompt.ppm" >/dev/null
-cmp -s "$work/prompt.ppm" "$work/shot.ppm" && fail "ESC did not bring the quit prompt"
+prompt=
+for ((i = 0; i < 20; i++)); do
+    sleep 0.3
+    shoot "$work/prompt.ppm" >/dev/null
+    cmp -s "$work/prompt.ppm" "$work/shot.ppm" || { prompt=1; break; }
+done
+[ -n "$prompt" ] || fail "ESC did not bring the quit prompt"
 xdotool key n
 sleep 0.7
 expect_face $size windowed "n at the quit prompt"
@@ -54,6 +59,8 @@ xdotool key y
 clock_wait 10
 [ "$status" = 0 ] || fail "ESC, y ended with status $status"
 echo "ESC, y: status 0"
+grep -qE '^chronoluminax: backend=window video=win32 route=gdi-dib wait=messages\+waitable-timer(-high-resolution)? charset=none colours=rgb888.?$' "$work/out" ||
+    fail "CHRONOLUMINAX_DEBUG=1 did not give the line of the window's choices"
 
 # 2: closing the window, as its close button does.
 start_clock "$exe" --fullscreen --color amber

@@ -46,6 +46,20 @@ TEST(WindowsTime, TheLocalTimeOfDayIsTheSystemsOwn) {
     EXPECT_EQ(t.hundredths, t.nanosecond / 10'000'000);
 }
 
+TEST(WindowsTime, TheTimeOfDayCarriesASteadyReadingThatRunsWithRealTime) {
+    // The freeze watch compares readings on this clock with the ends of waits: it must be set,
+    // and move as far as real time does (within the tick count's resolution).
+    const LocalTime first = local_now();
+    const std::int64_t start = monotonic_ns();
+    ASSERT_GT(first.steady, 0);
+    Sleep(300);
+    const LocalTime second = local_now();
+    const std::int64_t elapsed = monotonic_ns() - start;
+    EXPECT_NEAR(static_cast<double>(second.steady - first.steady), static_cast<double>(elapsed), 40.0 * Ms);
+    EXPECT_NEAR(static_cast<double>(second.steady - first.steady), static_cast<double>(second.instant - first.instant),
+                40.0 * Ms);
+}
+
 TEST(WindowsTime, AWaitEndsAtItsInstantAndNotBefore) {
     Waiter waiter;
     for (const std::int64_t ahead : {20 * Ms, 3 * Ms, std::int64_t{1}}) {

@@ -29,7 +29,8 @@ wayland_runtime() {
 }
 
 # weston's settings: a plain desktop colour behind the window, no panel, no animations, so
-# that a screenshot shows the window alone on one colour.
+# that a screenshot shows the window alone on one colour. weston_keyboard, when set, is the
+# [keyboard] section's lines (repeat-delay=..., repeat-rate=...).
 weston_config() {
     cat >"$work/weston.ini" <<'INI'
 [core]
@@ -43,6 +44,7 @@ close-animation=none
 startup-animation=none
 focus-animation=none
 INI
+    [ -z "${weston_keyboard:-}" ] || printf '[keyboard]\n%s\n' "$weston_keyboard" >>"$work/weston.ini"
 }
 
 # Waits until the socket $1 of a weston just started exists (up to 10 s).
@@ -82,14 +84,21 @@ start_weston_x11() {
 park_pointer() {
     local g
     g=$(xwininfo -id "$weston_wid" | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w - 1, h - 1 }')
-    # Two moves, both in the corner (weston sees the pointer only when it moves over its
-    # window), so that a move a busy weston misses still leaves it there.
+    # A weston that started under the X pointer may keep its own pointer at 0,0 however the X
+    # pointer then moves inside its output's window (about one start in three here); leaving
+    # the window and entering it again puts it where X has it. So the pointer leaves (the X
+    # screen is larger than the output) and enters at the corner; twice, so that a move a busy
+    # weston misses still leaves it there.
     # shellcheck disable=SC2086
     set -- $g
-    xdotool mousemove $(($1 - 2)) $(($2 - 2))
-    sleep 0.1
-    xdotool mousemove "$1" "$2"
-    sleep 0.3
+    local k
+    for k in 1 2; do
+        xdotool mousemove $(($1 + 24)) $(($2 + 24))
+        sleep 0.1
+        xdotool mousemove "$1" "$2"
+        sleep 0.1
+    done
+    sleep 0.2
 }
 
 # Starts weston without a seat (its headless backend), an output of $1 x $2 pixels; its

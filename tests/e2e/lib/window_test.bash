@@ -65,5 +65,7 @@ end_window_test() {
     [ -n "$prog_pid" ] && kill -KILL "$prog_pid" 2>/dev/null
     if declare -F end_helpers >/dev/null; then end_helpers; fi
     stop_all_xvfb
+    # CLX_KEEP_WORK=PREFIX keeps a copy of the scratch folder (screenshots, logs) as PREFIX.PID.
+    [ -n "${CLX_KEEP_WORK:-}" ] && cp -r "$work" "$CLX_KEEP_WORK.$$"
     rm -rf "$work"
 }

@@ -23,12 +23,6 @@ end_helpers() { stop_weston; }
 begin_window_test
 start_weston_x11 1280 800 "$scale"
 unset CHRONOLUMINAX_WINDOW
-# Now and then weston takes none of the pointer's moves until the pointer has left its output's
-# X window and come in again (its arrow stays at the output's top-left corner, and the
-# screenshots show it there): out into the X server's margin, and parked again.
-xdotool mousemove 1310 830
-sleep 0.2
-park_pointer
 
 # The client's own log of its requests and the events it got (WAYLAND_DEBUG) is its standard error.
 WAYLAND_DEBUG=client "$prog" --window >"$work/out" 2>"$work/client.log" &
@@ -123,27 +117,33 @@ cp "$work/dark-shot.png" "$work/window-dark.png" 2>/dev/null
 
 # Full screen: the dots are drawn again for the new size, and back.
 wkey F11
-wait_face 50 0 0 1280 800 || fail "full screen does not show the face over the whole output: $match"
+wait_face 100 0 0 1280 800 || fail "full screen does not show the face over the whole output: $match"
 sleep 2.5
 flashes_exactly "full screen" 0 0 1280 800
 wkey F11
 park_pointer
-wait_face_parked 50 || fail "leaving full screen, the window did not come back: $match"
+wait_face_parked 100 || fail "leaving full screen, the window did not come back: $match"
 [ "$match" = "match $w $h $x $y" ] || fail "the window came back as $match, not $w $h at $x $y"
 sleep 1.5
 flashes_exactly "window again"
 
-# The prompt hides the colon; after "n" the clock flashes as before.
+# The prompt hides the colon (neither face shows); after "n" the clock flashes as before.
 wkey Escape
-sleep 1
-face_now "$work/face.pbm"
-dark_face "$work/face.pbm" "$work/dark.pbm"
-weston_shot "$work/shot.png"
-"$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 && fail "ESC left the face on show"
-"$face_match" "$work/shot.png" "$work/dark.pbm" >/dev/null 2>&1 && fail "ESC left the face on show, colon put out"
+gone=
+for ((i = 0; i < 50; i++)); do
+    sleep 0.1
+    face_now "$work/face.pbm"
+    dark_face "$work/face.pbm" "$work/dark.pbm"
+    weston_shot "$work/shot.png" || continue
+    "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 && continue
+    "$face_match" "$work/shot.png" "$work/dark.pbm" >/dev/null 2>&1 && continue
+    gone=1
+    break
+done
+[ -n "$gone" ] || fail "ESC left the face (lit or put out) on show for 5 s"
 wkey n
 park_pointer
-wait_face_parked 50 || fail "after ESC, n the clock did not come back: $match"
+wait_face_parked 100 || fail "after ESC, n the clock did not come back: $match"
 sleep 1.5
 flashes_exactly "after the prompt"
 

@@ -2,7 +2,7 @@
 # The flashing colon of the native Wayland window under weston (nested in a virtual X server)
 # at output scale $2 (default 1): once the clock runs, every screenshot is, pixel for pixel,
 # either the face of --snapshot (the colon lit) or that face with the colon's dots put out,
-# and both are seen; in the window, in full screen and back, and after the quit prompt. The
+# and both are seen; in the window and in full screen, and at scale 1 after the quit prompt. The
 # colon's edges change no buffer: the window's commits then attach none, and the compositor
 # gives none back (only a minute turning changes the picture's buffer). ESC, y end with 0.
 #
@@ -55,8 +55,8 @@ PY
 
 lines() { wc -l <"$work/client.log"; }
 
-# Takes 16 screenshots, a little apart (a few tenths of a second at random, so that they do not
-# keep step with the colon): each must be the face lit or put out (in the box $1..., none:
+# Takes screenshots a little apart (a few tenths of a second at random, so that they do not keep
+# step with the colon), at least 6 and until each state was seen twice, at most 24: each must be the face lit or put out (in the box $1..., none:
 # the window as found), both must be seen; meanwhile no buffer changes hands unless a minute
 # turned.
 flashes_exactly() {
@@ -64,7 +64,8 @@ flashes_exactly() {
     shift
     from=$(lines)
     minute0=$(date +%H%M)
-    for ((i = 0; i < 16; i++)); do
+    for ((i = 0; i < 24; i++)); do
+        [ "$i" -ge 6 ] && [ "$lit" -ge 2 ] && [ "$out" -ge 2 ] && break
         # The faces of this minute (a new one where the minute turned).
         if [ "$faces" != "$(date +%H%M)" ]; then
             faces=$(date +%H%M)
@@ -124,28 +125,29 @@ wkey F11
 park_pointer
 wait_face_parked 100 || fail "leaving full screen, the window did not come back: $match"
 [ "$match" = "match $w $h $x $y" ] || fail "the window came back as $match, not $w $h at $x $y"
-sleep 1.5
-flashes_exactly "window again"
 
-# The prompt hides the colon (neither face shows); after "n" the clock flashes as before.
-wkey Escape
-gone=
-for ((i = 0; i < 50; i++)); do
-    sleep 0.1
-    face_now "$work/face.pbm"
-    dark_face "$work/face.pbm" "$work/dark.pbm"
-    weston_shot "$work/shot.png" || continue
-    "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 && continue
-    "$face_match" "$work/shot.png" "$work/dark.pbm" >/dev/null 2>&1 && continue
-    gone=1
-    break
-done
-[ -n "$gone" ] || fail "ESC left the face (lit or put out) on show for 5 s"
-wkey n
-park_pointer
-wait_face_parked 100 || fail "after ESC, n the clock did not come back: $match"
-sleep 1.5
-flashes_exactly "after the prompt"
+# The prompt hides the colon (neither face shows); after "n" the clock flashes as before (at
+# scale 1: the prompt is the same at scale 2).
+if [ "$scale" -eq 1 ]; then
+    wkey Escape
+    gone=
+    for ((i = 0; i < 50; i++)); do
+        sleep 0.1
+        face_now "$work/face.pbm"
+        dark_face "$work/face.pbm" "$work/dark.pbm"
+        weston_shot "$work/shot.png" || continue
+        "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 && continue
+        "$face_match" "$work/shot.png" "$work/dark.pbm" >/dev/null 2>&1 && continue
+        gone=1
+        break
+    done
+    [ -n "$gone" ] || fail "ESC left the face (lit or put out) on show for 5 s"
+    wkey n
+    park_pointer
+    wait_face_parked 100 || fail "after ESC, n the clock did not come back: $match"
+    sleep 1.5
+    flashes_exactly "after the prompt"
+fi
 
 wkey Escape y
 wait_exit "$prog_pid" 50

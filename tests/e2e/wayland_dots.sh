@@ -56,9 +56,9 @@ PY
 lines() { wc -l <"$work/client.log"; }
 
 # Takes screenshots a little apart (a few tenths of a second at random, so that they do not keep
-# step with the colon), at least 6 and until each state was seen twice, at most 24: each must be the face lit or put out (in the box $1..., none:
-# the window as found), both must be seen; meanwhile no buffer changes hands unless a minute
-# turned.
+# step with the colon), at least 6 and until each state was seen twice, at most 24: each must
+# be the face lit or put out (in the box $2..., none: the window as found), both must be seen;
+# meanwhile no buffer changes hands unless a minute turned. $1 names the phase.
 flashes_exactly() {
     local where=$1 i lit=0 out=0 from to minute0 minute1 faces=
     shift

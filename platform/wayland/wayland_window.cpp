@@ -7,7 +7,10 @@
 // (after its release); each keeps the surface it shows, so that bringing it up to date draws
 // again only the output pixels that changed since it was last drawn, and only the pixels that
 // changed since the last commit are damaged (wl_surface.damage_buffer). Up to MaxBuffers are
-// made; where all are held, the frame is drawn when one comes back.
+// made; where all are held, the frame is drawn when one comes back. The colon's dots, once
+// their blinking is seen, stand lit on a sub-surface of their own, stacked above the window's
+// surface or below it: a colon edge changes no buffer, so the compositor gives none back and
+// sends nothing that would wake the wait for keys (show_with_dots).
 //
 // The waits sleep on the Wayland connection, the signal pipe and a timer on the system clock
 // that a setting of the clock cancels (posix::Waiter), reading the connection only when it is

@@ -521,6 +521,63 @@ TEST(WindowPicture, ChangesDrawnInPartMatchAFreshDrawing) {
     }
 }
 
+// A change of the written part seen before is not worked out again; one that only looks like
+// it (the same part written, the same pixels before or the same after, but not both) must be.
+// After every step the picture equals a fresh drawing of the surface.
+TEST(WindowPicture, AChangeSeenBeforeIsDrawnAsAFreshOne) {
+    const SurfaceRect written{300, 70, 339, 129};  // the colon's box and a numeral's edge beside it
+    const auto with = [&written](SurfacePixels p, bool dots, bool edge) {
+        for (int y = written.y0; y <= written.y1; ++y) {
+            for (int x = written.x0; x <= written.x1; ++x) {
+                const bool dot = x >= 309 && x <= 329 && ((y >= 77 && y <= 85) || (y >= 113 && y <= 121));
+                const bool numeral = x >= 335 && y >= 95 && y <= 100;
+                if ((dots && dot) || (edge && numeral)) p[static_cast<std::size_t>(y * ScreenWidth + x)] = 1;
+            }
+        }
+        return p;
+    };
+    SurfacePixels face{};
+    for (int x = 0; x < ScreenWidth; x += 3) face[static_cast<std::size_t>(150 * ScreenWidth + x)] = 1;
+    const SurfacePixels lit = with(face, true, false);
+    const SurfacePixels dark = face;
+    const SurfacePixels litAndEdge = with(face, true, true);
+    const SurfacePixels darkAndEdge = with(face, false, true);
+    struct Step {
+        const char* what;
+        const SurfacePixels* next;
+    };
+    const Step steps[] = {
+        {"lit", &lit},
+        {"put out", &dark},
+        {"lit again (seen before)", &lit},
+        {"put out again (seen before)", &dark},
+        {"lit, with the numeral's edge", &litAndEdge},
+        {"put out from there (the same after, not the same before)", &dark},
+        {"lit", &lit},
+        {"put out, leaving the edge (the same before, not the same after)", &darkAndEdge},
+        {"lit from there", &litAndEdge},
+        {"put out, the edge gone", &dark},
+    };
+    WindowPicture picture;
+    Image image(800, 600, 2);
+    picture.take(dark);
+    picture.draw_whole(image.output(1), map_argb);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(picture.take(*step.next, written), RedrawStep::Changed);
+        std::array<FitBox, MaxChangedRects> drawn{};
+        picture.draw_changed(image.output(1), drawn);
+        WindowPicture fresh;
+        Image whole(800, 600, 0);
+        fresh.take(*step.next);
+        fresh.draw_whole(whole.output(1), map_argb);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) ASSERT_EQ(image.at(x, y), whole.at(x, y)) << "pixel " << x << "," << y;
+        EXPECT_EQ(picture.take(*step.next, written), RedrawStep::Nothing) << "the same picture again";
+    }
+    ASSERT_TRUE(image.guard_intact());
+}
+
 TEST(WindowPicture, NewSizeOrFormatOrUncoveringDrawsWhole) {
     WindowPicture picture({0x33, 0xFF, 0x66});
     Image image(800, 600, 0);

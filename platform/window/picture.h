@@ -61,6 +61,10 @@ public:
             k.surface.reserve(ScaledSurfacePixels);
             k.output.reserve(ScaledOutputPixels);
         }
+        for (Change& c : changes_) {
+            c.before.reserve(ChangePixels);
+            c.after.reserve(ChangePixels);
+        }
     }
 
     // The next drawing is whole (the window was uncovered, resized, switched full screen).
@@ -141,6 +145,22 @@ private:
     bool copy_scaled(const SurfaceRect& changed, const OutputImage& image, FitBox& box);
     void keep_scaled(const SurfaceRect& changed, const OutputImage& image, const FitBox& box);
     std::array<Scaled, ScaledCount> scaled_{};
+
+    // A change of the written part seen before (the colon lit and put out): the part's pixels
+    // before and after it, and the rectangles it gave. The same pixels before and after give
+    // the same rectangles, so they are not worked out again.
+    struct Change {
+        SurfaceRect written;
+        std::vector<std::uint8_t> before;
+        std::vector<std::uint8_t> after;
+        ChangedRects rects;
+        std::uint64_t lastUse = 0;  // 0: empty
+    };
+    static constexpr std::size_t ChangeCount = 4;      // the colon lit and put out, at two places
+    static constexpr std::size_t ChangePixels = 4096;  // the largest part kept (the colon's is ~2,000)
+    bool known_change(const SurfacePixels& pixels, const SurfaceRect& written);
+    void keep_change(const SurfacePixels& pixels, const SurfaceRect& written);
+    std::array<Change, ChangeCount> changes_{};
     std::uint64_t layout_ = 1;  // a new whole drawing (size, place, format) makes the kept stale
     std::uint64_t uses_ = 0;
 

@@ -1397,28 +1397,63 @@ class WestonScreen:
             f.close()
 
 
-def damage_per_commit(path):
-    """From a client's WAYLAND_DEBUG log: the bytes of the buffer damaged before each commit of
-    the window's surface (4 bytes a pixel), one entry a commit."""
-    sizes, pending, surface = [], 0, None
-    pattern = re.compile(r"-> (wl_surface@\d+)\.(damage_buffer|commit)\(([^)]*)\)")
+def client_log_lines(path):
+    """The number of lines a client's WAYLAND_DEBUG log holds now (a place in it)."""
     try:
         with open(path, errors="replace") as f:
-            for line in f:
-                m = pattern.search(line)
+            return sum(1 for _ in f)
+    except OSError:
+        return 0
+
+
+def wayland_commits(path, first_line=0, end_line=None):
+    """From a client's WAYLAND_DEBUG log, between two places in it: each commit of the window's
+    own surface (the one its xdg_surface is made for) as (bytes of the buffer damaged, 4 a pixel;
+    whether a buffer was attached), the bytes damaged with each buffer attached to its
+    sub-surfaces (the colon's dots), and the buffers the compositor gave back (wl_buffer.release), the
+    messages that come back on the connection the keys come on."""
+    request = re.compile(r"-> (wl_surface@\d+)\.(damage_buffer|attach|commit)\(([^)]*)\)")
+    toplevel = re.compile(r"-> xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@\d+, (wl_surface@\d+)\)")
+    subsurface = re.compile(r"-> wl_subcompositor@\d+\.get_subsurface\(new id wl_subsurface@\d+, (wl_surface@\d+),")
+    out = {"commits": [], "other": [], "releases": 0}
+    main, subs, pending, attached = None, set(), {}, {}
+    try:
+        with open(path, errors="replace") as f:
+            for n, line in enumerate(f):
+                if end_line is not None and n >= end_line:
+                    break
+                counted = n >= first_line
+                m = toplevel.search(line)
+                if m:
+                    main = m.group(1)
+                    continue
+                m = subsurface.search(line)
+                if m:
+                    subs.add(m.group(1))
+                    continue
+                if ".release()" in line and "wl_buffer@" in line and " -> " not in line:
+                    out["releases"] += counted
+                    continue
+                m = request.search(line)
                 if not m:
                     continue
-                if m.group(2) == "damage_buffer":
-                    surface = surface or m.group(1)
-                    if m.group(1) == surface:
-                        x, y, w, h = (int(v) for v in m.group(3).split(","))
-                        pending += 4 * w * h
-                elif m.group(1) == surface and pending:
-                    sizes.append(pending)
-                    pending = 0
+                surface, what = m.group(1), m.group(2)
+                if what == "damage_buffer":
+                    x, y, w, h = (int(v) for v in m.group(3).split(","))
+                    pending[surface] = pending.get(surface, 0) + 4 * w * h
+                elif what == "attach":
+                    attached[surface] = "nil" not in m.group(3)
+                elif counted:
+                    if surface == main:
+                        out["commits"].append((pending.get(surface, 0), attached.get(surface, False)))
+                    elif surface in subs and attached.get(surface):
+                        out["other"].append(pending.get(surface, 0))
+                if what == "commit":
+                    pending[surface] = 0
+                    attached[surface] = False
     except OSError:
         pass
-    return sizes
+    return out
 
 
 def window_systems_main(args):
@@ -1461,7 +1496,7 @@ def window_systems_main(args):
                 r.send("0")
         time.sleep(1.5)
         damage_log = os.path.join(work, "wayland-damage.err")
-        skip = len(damage_per_commit(damage_log))
+        skip = client_log_lines(damage_log)
         log(f"idle: {S:g} s, side by side")
         measured = [n for n in pids if n != "wayland-damage"]
         before = {n: sample(pids[n]) for n in measured}
@@ -1472,7 +1507,7 @@ def window_systems_main(args):
             a, b = before[n], after[n]
             span = b["t"] - a["t"]
             res[n] = {"cpu": 100.0 * (b["ns"] - a["ns"]) / 1e9 / span, "wakes": (b["vol"] - a["vol"]) / span}
-        commits = damage_per_commit(damage_log)[skip:]
+        logged = wayland_commits(damage_log, skip, client_log_lines(damage_log))
         for r in run.values():
             r.cleanup()
         run.clear()
@@ -1492,13 +1527,20 @@ def window_systems_main(args):
         ws, xs = res["wayland-solid"]["wakes"] * 60, res["x11-solid"]["wakes"] * 60
         add("wake-ups, colon solid (key 0)", f"{ws:.1f} /min", f"{xs:.1f} /min", "", "<= 1 /min", ws <= 1.5)
         own = colon_own_bytes(640, 480)
-        edges = sorted(commits)
+        commits = logged["commits"]
+        edges = sorted(b for b, _ in commits)
         typical = edges[len(edges) // 2] if edges else 0
+        with_buffer = sum(1 for _, a in commits if a)
         add(f"buffer bytes damaged per colon edge (median of {len(edges)} commits)", f"{typical / 1000:.1f} kB",
             f"{own / 1000:.1f} kB (the two dots)", f"{typical / own:.2f} x" if own else "",
             "only the dots", bool(edges) and typical <= own * 1.15)
         if edges:
             add("largest commit's damage (a minute turning)", f"{edges[-1] / 1000:.1f} kB", "", "", "", None)
+        span_min = S / 60
+        add("commits of the window with a new buffer; without (the dots' stacking)",
+            f"{with_buffer / span_min:.1f} /min; {(len(commits) - with_buffer) / span_min:.1f} /min", "", "", "", None)
+        add("buffers drawn for the dots' sub-surface; buffers given back (wl_buffer.release)",
+            f"{len(logged['other']) / span_min:.1f} /min; {logged['releases'] / span_min:.1f} /min", "", "", "", None)
 
         log("memory: each window alone")
         mem = {}

@@ -1,16 +1,20 @@
 // The plain parts of the native Wayland window: what its keyboard's key symbols name in the
 // shared key table, the buffer's size at whole and fractional scales, the window system taken
-// from the environment, and the output pixels a change reaches (what is damaged).
+// from the environment, the output pixels a change reaches (what is damaged), and the colon's
+// dots on a surface of their own: what blinks, learned from the pictures, and the dots' buffer,
+// which laid over the picture with the dots put out gives exactly the picture with them lit.
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/window_loader.h"
 #include "platform/fit.h"
+#include "platform/wayland/dots_layer.h"
 #include "platform/wayland/output_scale.h"
 #include "platform/wayland/wayland_keys.h"
 #include "platform/window/keys.h"
@@ -163,6 +167,169 @@ TEST(SharpScalerReach, TheOutputPixelsTheChangeDraws) {
     scaler.lay_out(800, 600);
     clx::SurfaceRect read;
     EXPECT_EQ(scaler.reach(clx::SurfaceRect{}, read), clx::FitBox{});
+}
+
+// ---- the colon's dots on a surface of their own ----
+
+using clx::SurfaceRect;
+using clx::wayland::Blink;
+using clx::wayland::SurfacePixels;
+
+// A picture with the rectangle r filled with `colour`.
+SurfacePixels with_rect(SurfacePixels p, const SurfaceRect& r, int colour) {
+    for (int y = r.y0; y <= r.y1; ++y)
+        for (int x = r.x0; x <= r.x1; ++x) p[static_cast<std::size_t>(y * clx::ScreenWidth + x)] = static_cast<std::uint8_t>(colour);
+    return p;
+}
+
+SurfacePixels random_picture(std::mt19937& rng) {
+    SurfacePixels p{};
+    for (auto& v : p) v = static_cast<std::uint8_t>(rng() & 1u);
+    return p;
+}
+
+TEST(DotsBlink, LearnsAChangeAndItsChangeBack) {
+    std::mt19937 rng(7);
+    const SurfacePixels face = random_picture(rng);
+    const SurfaceRect dots{308, 76, 330, 122};
+    const SurfacePixels out = with_rect(face, dots, 0);
+    const SurfacePixels lit = with_rect(with_rect(face, dots, 0), {312, 80, 326, 95}, 1);
+    const SurfaceRect litPart{312, 80, 326, 95};  // where lit and out differ
+
+    struct Case {
+        const char* what;
+        std::vector<SurfacePixels> pictures;  // shown one after the other
+        bool learned;
+    };
+    const SurfacePixels other = with_rect(out, {250, 60, 318, 199}, 1);  // a new screen over half the dots
+    const SurfacePixels elsewhere = with_rect(lit, {100, 100, 110, 110}, 1);
+    const std::vector<Case> cases = {
+        {"out, lit, out", {out, lit, out}, true},
+        {"lit, out, lit", {lit, out, lit}, true},
+        {"one change only", {out, lit}, false},
+        {"a large change in between", {out, lit, other, lit}, false},
+        {"lit, then something else changes", {out, lit, elsewhere}, false},
+        {"a change too large to blink, and back", {out, other, out}, false},
+    };
+    for (const Case& c : cases) {
+        Blink blink;
+        for (std::size_t i = 1; i < c.pictures.size(); ++i) blink.observe(c.pictures[i - 1], c.pictures[i]);
+        ASSERT_EQ(blink.known(), c.learned) << c.what;
+        if (!c.learned) {
+            EXPECT_EQ(blink.state_of(lit), Blink::State::Neither) << c.what;
+            continue;
+        }
+        EXPECT_EQ(blink.region(), litPart) << c.what;
+        // The state with more ink is the lit one, whichever came first.
+        EXPECT_EQ(blink.state_of(lit), Blink::State::Lit) << c.what;
+        EXPECT_EQ(blink.state_of(out), Blink::State::Out) << c.what;
+        EXPECT_EQ(blink.state_of(other), Blink::State::Neither) << c.what;
+        // A new minute beside the dots: still the dots, lit; put out, the rest stays.
+        const SurfacePixels newMinute = with_rect(lit, {400, 20, 500, 180}, 1);
+        EXPECT_EQ(blink.state_of(newMinute), Blink::State::Lit) << c.what;
+        SurfacePixels base{};
+        blink.put_out(newMinute, base);
+        EXPECT_EQ(base, with_rect(out, {400, 20, 500, 180}, 1)) << c.what;
+    }
+
+    // The colon moves (a one-digit hour): the new place is learned in its stead.
+    Blink blink;
+    blink.observe(out, lit);
+    blink.observe(lit, out);
+    const SurfacePixels movedOut = with_rect(face, {240, 76, 262, 122}, 0);
+    const SurfacePixels movedLit = with_rect(movedOut, {243, 80, 257, 95}, 1);
+    ASSERT_EQ(blink.state_of(movedLit), Blink::State::Neither);
+    blink.observe(out, movedLit);  // large: the old dots and the new at once
+    blink.observe(movedLit, movedOut);
+    blink.observe(movedOut, movedLit);
+    EXPECT_EQ(blink.region(), (SurfaceRect{243, 80, 257, 95}));
+    EXPECT_EQ(blink.state_of(movedLit), Blink::State::Lit);
+}
+
+// The picture with the dots put out, drawn whole, with the dots' buffer laid over it at its
+// place, is pixel for pixel the whole drawing of the picture with the dots lit: at whole scales
+// 1 to 3, in boxes with bars either way, at odd sizes and drifted boxes. The dots' box stands at
+// whole logical units and is whole logical units in size.
+TEST(DotsLayer, LaidOverThePictureItIsTheLitPicture) {
+    struct Case {
+        int width, height, scale;
+        bool drifted;
+    };
+    const std::array<Case, 8> cases = {{{640, 480, 1, false},
+                                        {800, 600, 1, false},
+                                        {1280, 800, 1, false},
+                                        {768, 576, 2, false},
+                                        {2560, 1600, 2, false},
+                                        {963, 701, 1, false},
+                                        {1902, 1206, 3, false},
+                                        {1280, 800, 2, true}}};
+    std::mt19937 rng(11);
+    const SurfaceRect region{308, 80, 330, 118};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.scale);
+        clx::SharpScaler scaler;
+        const clx::FitBox box = c.drifted ? clx::FitBox{14, 6, 1200, 780} : clx::fit_box(c.width, c.height);
+        scaler.lay_out(c.width, c.height, box);
+        for (std::size_t i = 0; i < clx::BlendLevels; ++i) scaler.palette()[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 65793u);
+        clx::wayland::BoxSamples samples;
+        samples.lay_out(scaler.box());
+        const SurfacePixels lit = random_picture(rng);
+        SurfacePixels out = lit;
+        for (int y = region.y0; y <= region.y1; ++y)
+            for (int x = region.x0; x <= region.x1; ++x) out[static_cast<std::size_t>(y * clx::ScreenWidth + x)] ^= 1u;
+
+        const auto w = static_cast<std::size_t>(c.width);
+        std::vector<std::uint32_t> whole(w * static_cast<std::size_t>(c.height));
+        std::vector<std::uint32_t> composed(whole.size());
+        scaler.draw_all(lit.data(), whole.data(), c.width);
+        scaler.draw_all(out.data(), composed.data(), c.width);
+
+        const clx::wayland::DotsPlace place = samples.place_of(region, c.scale);
+        ASSERT_FALSE(place.empty()) << what;
+        const clx::FitBox& p = place.box;
+        EXPECT_EQ(p.x % c.scale, 0) << what;
+        EXPECT_EQ(p.y % c.scale, 0) << what;
+        EXPECT_EQ(p.width % c.scale, 0) << what;
+        EXPECT_EQ(p.height % c.scale, 0) << what;
+        // It holds every pixel the region reaches, and no more than a scale's step beyond.
+        SurfaceRect read;
+        const clx::FitBox reach = scaler.reach(region, read);
+        EXPECT_LE(p.x, reach.x) << what;
+        EXPECT_LE(p.y, reach.y) << what;
+        EXPECT_GE(p.x + p.width, reach.x + reach.width) << what;
+        EXPECT_GE(p.y + p.height, reach.y + reach.height) << what;
+        EXPECT_LT(reach.x - p.x, c.scale) << what;
+        EXPECT_LT(p.x + p.width - reach.x - reach.width, c.scale) << what;
+        // The surface pixels it is drawn from hold the region and those around it read.
+        EXPECT_LE(place.read.x0, read.x0) << what;
+        EXPECT_GE(place.read.x1, read.x1) << what;
+
+        std::vector<std::uint32_t> dots(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0x12345678u);
+        samples.draw(lit.data(), place, scaler.palette().data(), dots.data(), p.width);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                composed[static_cast<std::size_t>(p.y + y) * w + static_cast<std::size_t>(p.x + x)] =
+                    dots[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)];
+        ASSERT_EQ(composed, whole) << what;
+
+        // Drawn from a picture that differs only outside what it reads, it is the same buffer.
+        SurfacePixels farAway = lit;
+        farAway[static_cast<std::size_t>((place.read.y1 + 1) * clx::ScreenWidth + place.read.x0)] ^= 1u;
+        farAway[static_cast<std::size_t>(place.read.y0 * clx::ScreenWidth + place.read.x1 + 1)] ^= 1u;
+        std::vector<std::uint32_t> again(dots.size());
+        samples.draw(farAway.data(), place, scaler.palette().data(), again.data(), p.width);
+        EXPECT_EQ(again, dots) << what;
+    }
+
+    // Widened to whole logical units the box would leave the picture's box (a region at its
+    // very edge, in a box at an odd place): no place, the picture is shown in the main buffer.
+    clx::SharpScaler scaler;
+    scaler.lay_out(1281, 800, {1, 0, 1067, 800});
+    clx::wayland::BoxSamples samples;
+    samples.lay_out(scaler.box());
+    EXPECT_TRUE(samples.place_of({0, 10, 5, 20}, 2).empty());
+    EXPECT_FALSE(samples.place_of({0, 10, 5, 20}, 1).empty());
+    EXPECT_TRUE(samples.place_of(SurfaceRect{}, 1).empty());
 }
 
 }  // namespace

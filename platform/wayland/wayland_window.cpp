@@ -7,7 +7,10 @@
 // (after its release); each keeps the surface it shows, so that bringing it up to date draws
 // again only the output pixels that changed since it was last drawn, and only the pixels that
 // changed since the last commit are damaged (wl_surface.damage_buffer). Up to MaxBuffers are
-// made; where all are held, the frame is drawn when one comes back.
+// made; where all are held, the frame is drawn when one comes back. The colon's dots, once
+// their blinking is seen, stand lit on a sub-surface of their own, stacked above the window's
+// surface or below it: a colon edge changes no buffer, so the compositor gives none back and
+// sends nothing that would wake the wait for keys (show_with_dots).
 //
 // The waits sleep on the Wayland connection, the signal pipe and a timer on the system clock
 // that a setting of the clock cancels (posix::Waiter), reading the connection only when it is
@@ -56,6 +59,7 @@
 #include "platform/fit.h"
 #include "platform/posix/posix_time.h"
 #include "platform/posix/signals.h"
+#include "platform/wayland/dots_layer.h"
 #include "platform/wayland/output_scale.h"
 #include "platform/wayland/wayland_keys.h"
 #include "platform/window/drift.h"
@@ -146,6 +150,12 @@ public:
         for (auto& b : buffers_) b.reset();
         buffers_.clear();
         retired_.clear();
+        dotsBuffer_.reset();
+        if (dotsSub_ != nullptr) wl_subsurface_destroy(dotsSub_);
+        dotsSub_ = nullptr;
+        if (dotsSurface_ != nullptr) wl_surface_destroy(dotsSurface_);
+        dotsSurface_ = nullptr;
+        dotsMapped_ = dotsDrawn_ = false;
         if (inhibitor_ != nullptr) zwp_idle_inhibitor_v1_destroy(inhibitor_);
         inhibitor_ = nullptr;
         if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
@@ -188,6 +198,7 @@ public:
         display_ = nullptr;
         registry_ = nullptr;
         compositor_ = nullptr;
+        subcompositor_ = nullptr;
         shm_ = nullptr;
         wmBase_ = nullptr;
         decorationManager_ = nullptr;
@@ -214,6 +225,8 @@ public:
             }
         }
         if (havePicture_ && surface.pixels == shown_) return;
+        // What blinks is learned from the pictures presented.
+        if (havePicture_ && blink_.state_of(surface.pixels) == Blink::State::Neither) blink_.observe(shown_, surface.pixels);
         shown_ = surface.pixels;
         havePicture_ = true;
         show_picture();
@@ -298,6 +311,7 @@ private:
         if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
         if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
         if (shm_ != nullptr) wl_shm_destroy(shm_);
+        if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
         if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
         if (registry_ != nullptr) wl_registry_destroy(registry_);
     }
@@ -578,6 +592,7 @@ private:
             wl_surface_set_buffer_scale(surface_, bufferScale);
             // The new scale takes effect with the next buffer, which must be drawn in full.
             retire_buffers();
+            unmap_dots();
         }
         if (size.width == bufferW_ && size.height == bufferH_ && !buffers_.empty()) return;
         bufferW_ = size.width;
@@ -597,6 +612,9 @@ private:
         } else {
             scaler_.lay_out(bufferW_, bufferH_);
         }
+        samples_.lay_out(scaler_.box());
+        // The dots stood where the old layout had them: taken off until drawn for the new one.
+        unmap_dots();
     }
 
     // The ink's blend levels as XRGB8888 pixels.
@@ -637,13 +655,15 @@ private:
         return buffers_.back().get();
     }
 
-    std::unique_ptr<ShmBuffer> make_buffer() {
+    std::unique_ptr<ShmBuffer> make_buffer() { return make_buffer(bufferW_, bufferH_); }
+
+    std::unique_ptr<ShmBuffer> make_buffer(int width, int height) {
         auto b = std::make_unique<ShmBuffer>();
         b->owner = this;
-        b->width = bufferW_;
-        b->height = bufferH_;
-        const int stride = bufferW_ * 4;
-        b->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(bufferH_);
+        b->width = width;
+        b->height = height;
+        const int stride = width * 4;
+        b->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
         const int fd = ::memfd_create("chronoluminax-buffer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
         if (fd < 0) throw std::runtime_error(std::string("window: cannot make a buffer: ") + std::strerror(errno));
         if (::ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
@@ -661,18 +681,155 @@ private:
         // The buffer's size stays what the compositor was told.
         ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
         wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(b->bytes));
-        b->buffer = wl_shm_pool_create_buffer(pool, 0, bufferW_, bufferH_, stride, WL_SHM_FORMAT_XRGB8888);
+        b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
         wl_shm_pool_destroy(pool);
         ::close(fd);
         wl_buffer_add_listener(b->buffer, &BufferListener, b.get());
         return b;
     }
 
-    // Brings a free buffer up to the picture, damages what changed since the last commit and
-    // commits it. Where every buffer is held, the frame waits for one to come back.
+    // Shows the picture presented: through the dots' surface where the change is the blinking
+    // part alone, else in the main buffer with the dots' surface below it.
     void show_picture() {
         framePending_ = false;
         if (!configured_ || bufferW_ <= 0 || bufferH_ <= 0 || surface_ == nullptr) return;
+        if (show_with_dots()) return;
+        commit_picture(shown_, false);
+    }
+
+    // The colon's dots on a sub-surface of their own. The main buffer holds the picture with
+    // the dots put out; a small buffer of the lit dots (drawn once for a layout, exactly as the
+    // whole picture's drawing gives those pixels) stands on the dots' surface, stacked above
+    // the main surface while they are lit and below it (hidden: the main surface is opaque and
+    // covers it) while they are out. A colon edge is then a commit of the main surface with a
+    // new stacking and no buffer: nothing changes hands, and the compositor sends nothing back
+    // (a buffer given back would wake the wait for keys). The main buffer changes only when
+    // the rest of the picture does (a minute turning, a new size). False where the picture
+    // shows anything else there, or the dots cannot stand on whole logical units (a fractional
+    // scale through a viewport): the main buffer then shows it all.
+    bool show_with_dots() {
+        if (subcompositor_ == nullptr || (viewport_ != nullptr && scale120_ > 0)) return false;
+        const Blink::State state = blink_.state_of(shown_);
+        if (state == Blink::State::Neither) return false;
+        const bool lit = state == Blink::State::Lit;
+        if (lit && !dots_ready()) return false;
+        blink_.put_out(shown_, base_);
+        if (fullDamage_ || !haveCommitted_ || base_ != committed_) {
+            commit_picture(base_, lit);
+            return true;
+        }
+        // A new stacking, or a dots' buffer drawn just now (which shows with the main surface's
+        // commit), is one commit of the main surface without a buffer.
+        if (stack_dots(lit) || dotsPending_) {
+            wl_surface_commit(surface_);
+            dotsPending_ = false;
+            flush();
+        }
+        return true;
+    }
+
+    // The lit dots' buffer is drawn for the layout now and from the pixels around them now
+    // (its edge pixels blend in their neighbours); drawn again where not.
+    bool dots_ready() {
+        const int scale = std::max(1, bufferScale_);
+        if (!dotsDrawn_ || dotsRegion_ != blink_.region() || dotsScale_ != scale) {
+            const DotsPlace place = samples_.place_of(blink_.region(), scale);
+            if (place.empty()) return false;
+            dotsPlace_ = place;
+            dotsRegion_ = blink_.region();
+            dotsScale_ = scale;
+            dotsDrawn_ = false;
+        } else if (!same_source(shown_)) {
+            dotsDrawn_ = false;
+        }
+        if (!dotsDrawn_) draw_dots(shown_);
+        return dotsDrawn_;
+    }
+
+    bool same_source(const Pixels& picture) const {
+        const SurfaceRect& r = dotsPlace_.read;
+        const int width = r.x1 - r.x0 + 1;
+        const std::uint8_t* kept = dotsSource_.data();
+        for (int y = r.y0; y <= r.y1; ++y, kept += width) {
+            if (std::memcmp(kept, picture.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width)) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Draws the lit dots of `picture` into a buffer of their own and commits it to the dots'
+    // surface (a synchronized sub-surface: it takes effect with the main surface's next commit).
+    void draw_dots(const Pixels& picture) {
+        if (dotsSurface_ == nullptr) {
+            dotsSurface_ = wl_compositor_create_surface(compositor_);
+            // Pointer and touch go through to the main surface.
+            wl_region* none = wl_compositor_create_region(compositor_);
+            wl_surface_set_input_region(dotsSurface_, none);
+            wl_region_destroy(none);
+            dotsSub_ = wl_subcompositor_get_subsurface(subcompositor_, dotsSurface_, surface_);
+            dotsAbove_ = true;
+        }
+        const FitBox& box = dotsPlace_.box;
+        if (dotsBuffer_ != nullptr && (dotsBuffer_->busy || dotsBuffer_->width != box.width ||
+                                       dotsBuffer_->height != box.height)) {
+            retire(std::move(dotsBuffer_));
+        }
+        if (dotsBuffer_ == nullptr) dotsBuffer_ = make_buffer(box.width, box.height);
+        samples_.draw(picture.data(), dotsPlace_, scaler_.palette().data(), dotsBuffer_->data, dotsBuffer_->width);
+        const SurfaceRect& r = dotsPlace_.read;
+        const int width = r.x1 - r.x0 + 1;
+        dotsSource_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(r.y1 - r.y0 + 1));
+        std::uint8_t* out = dotsSource_.data();
+        for (int y = r.y0; y <= r.y1; ++y, out += width)
+            std::memcpy(out, picture.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width));
+        wl_surface_set_buffer_scale(dotsSurface_, dotsScale_);
+        wl_subsurface_set_position(dotsSub_, box.x / dotsScale_, box.y / dotsScale_);
+        wl_surface_attach(dotsSurface_, dotsBuffer_->buffer, 0, 0);
+        wl_surface_damage_buffer(dotsSurface_, 0, 0, box.width, box.height);
+        wl_surface_commit(dotsSurface_);
+        dotsBuffer_->busy = true;
+        dotsDrawn_ = true;
+        dotsMapped_ = true;
+        dotsPending_ = true;
+    }
+
+    // Takes the dots' buffer off (a new layout puts them elsewhere); with the main surface's
+    // next commit.
+    void unmap_dots() {
+        dotsDrawn_ = false;
+        if (!dotsMapped_ || dotsSurface_ == nullptr) return;
+        wl_surface_attach(dotsSurface_, nullptr, 0, 0);
+        wl_surface_commit(dotsSurface_);
+        dotsMapped_ = false;
+        dotsPending_ = true;
+        if (dotsBuffer_ != nullptr) retire(std::move(dotsBuffer_));
+    }
+
+    // Asks for the dots' surface above (lit) or below the main surface; true when that is a
+    // change, which the main surface's next commit makes.
+    bool stack_dots(bool lit) {
+        if (dotsSub_ == nullptr || !dotsMapped_ || lit == dotsAbove_) return false;
+        if (lit) {
+            wl_subsurface_place_above(dotsSub_, surface_);
+        } else {
+            wl_subsurface_place_below(dotsSub_, surface_);
+        }
+        dotsAbove_ = lit;
+        return true;
+    }
+
+    // A buffer the compositor may still hold: destroyed when it gives it back.
+    void retire(std::unique_ptr<ShmBuffer> b) {
+        if (b->busy) {
+            b->retired = true;
+            retired_.push_back(std::move(b));
+        }
+    }
+
+    // Brings a free buffer up to `picture`, damages what changed since the last commit and
+    // commits it, with the dots' surface above the main surface or below it. Where every
+    // buffer is held, the frame waits for one to come back.
+    void commit_picture(const Pixels& picture, bool dotsLit) {
         ShmBuffer* b = free_buffer();
         if (b == nullptr) {
             framePending_ = true;
@@ -680,28 +837,30 @@ private:
         }
         const std::ptrdiff_t pitch = b->width;
         if (!b->drawn) {
-            scaler_.draw_all(shown_.data(), b->data, pitch);
+            scaler_.draw_all(picture.data(), b->data, pitch);
             b->drawn = true;
         } else {
-            const ChangedRects stale = changed_rects(b->shown.data(), shown_.data());
+            const ChangedRects stale = changed_rects(b->shown.data(), picture.data());
             for (int i = 0; i < stale.count; ++i)
-                scaler_.draw_changed(shown_.data(), stale.rects[static_cast<std::size_t>(i)], b->data, pitch);
+                scaler_.draw_changed(picture.data(), stale.rects[static_cast<std::size_t>(i)], b->data, pitch);
         }
-        b->shown = shown_;
+        b->shown = picture;
         wl_surface_attach(surface_, b->buffer, 0, 0);
         if (fullDamage_ || !haveCommitted_) {
             wl_surface_damage_buffer(surface_, 0, 0, bufferW_, bufferH_);
         } else {
-            const ChangedRects changed = changed_rects(committed_.data(), shown_.data());
+            const ChangedRects changed = changed_rects(committed_.data(), picture.data());
             for (int i = 0; i < changed.count; ++i) {
                 SurfaceRect read;
                 const FitBox r = scaler_.reach(changed.rects[static_cast<std::size_t>(i)], read);
                 if (r.width > 0 && r.height > 0) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
             }
         }
+        stack_dots(dotsLit);
         wl_surface_commit(surface_);
+        dotsPending_ = false;
         b->busy = true;
-        committed_ = shown_;
+        committed_ = picture;
         haveCommitted_ = true;
         fullDamage_ = false;
         flush();
@@ -940,6 +1099,8 @@ private:
         };
         if (is(wl_compositor_interface) && version >= 4) {
             compositor_ = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+        } else if (is(wl_subcompositor_interface)) {
+            subcompositor_ = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
         } else if (is(wl_shm_interface)) {
             shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
         } else if (is(xdg_wm_base_interface)) {
@@ -998,6 +1159,7 @@ private:
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
+    wl_subcompositor* subcompositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     xdg_wm_base* wmBase_ = nullptr;
     wl_seat* seat_ = nullptr;
@@ -1041,6 +1203,23 @@ private:
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
     std::vector<std::unique_ptr<ShmBuffer>> retired_;
     SharpScaler scaler_;
+
+    // The colon's dots on a sub-surface of their own (see show_with_dots): what blinks, the
+    // main buffer's picture being made, and the dots' surface, buffer and place.
+    Blink blink_;
+    BoxSamples samples_;
+    Pixels base_{};
+    wl_surface* dotsSurface_ = nullptr;
+    wl_subsurface* dotsSub_ = nullptr;
+    std::unique_ptr<ShmBuffer> dotsBuffer_;
+    DotsPlace dotsPlace_;
+    SurfaceRect dotsRegion_;
+    std::vector<std::uint8_t> dotsSource_;  // the surface pixels (dotsPlace_.read) the buffer was drawn from
+    int dotsScale_ = 1;
+    bool dotsDrawn_ = false;   // the buffer holds the lit dots for the layout now
+    bool dotsMapped_ = false;  // a buffer is attached to the dots' surface
+    bool dotsAbove_ = true;    // stacked above the main surface (a new sub-surface is the top-most)
+    bool dotsPending_ = false; // the dots' surface has a commit that the main surface's next commit applies
 
     // Input.
     wl_keyboard* keyboard_ = nullptr;

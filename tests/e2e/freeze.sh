@@ -11,39 +11,19 @@ bin=${1:?usage: freeze.sh /path/to/chronoluminax}
 command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
 lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
 [ -n "$lib" ] || { echo "SKIP: libfaketime is not installed (faketime)"; exit 77; }
-group=
-if [ -w /sys/fs/cgroup/freezer ] && mkdir "/sys/fs/cgroup/freezer/clx-freeze-$$" 2>/dev/null; then
-  group=/sys/fs/cgroup/freezer/clx-freeze-$$
-  freeze() { echo FROZEN >"$group/freezer.state"; }
-  thaw() { echo THAWED >"$group/freezer.state"; }
-else
-  for root in /sys/fs/cgroup /sys/fs/cgroup/unified; do
-    if [ -e "$root/cgroup.procs" ] && mkdir "$root/clx-freeze-$$" 2>/dev/null; then
-      if [ -e "$root/clx-freeze-$$/cgroup.freeze" ]; then group=$root/clx-freeze-$$; break; fi
-      rmdir "$root/clx-freeze-$$"
-    fi
-  done
-  freeze() { echo 1 >"$group/cgroup.freeze"; }
-  thaw() { echo 0 >"$group/cgroup.freeze"; }
-fi
-[ -n "$group" ] || { echo "SKIP: no cgroup freezer can be made here (needs root and a freezer)"; exit 77; }
-here=$(dirname "${BASH_SOURCE[0]}")
+source "$(dirname "${BASH_SOURCE[0]}")/lib/record_watch.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/freezer.bash"
+make_freezer "clx-freeze-$$" || { echo "SKIP: no cgroup freezer can be made here (needs root and a freezer)"; exit 77; }
 work=$(mktemp -d)
 cleanup() {
   thaw 2>/dev/null
   [ -s "$work/pid" ] && kill -9 "$(cat "$work/pid")" 2>/dev/null
   sleep 0.2
-  rmdir "$group" 2>/dev/null
+  remove_freezer
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; ls "$work/rec" 2>/dev/null | tail -6; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/lib/record_watch.bash"
-# The newest frame is the face of 10:21 and came after $1 frames.
-shows_1021() {
-  [ "$(frames)" -gt "$1" ] || return 1
-  python3 "$here/lib/png_pixels.py" "$(newest)" "$work/expected.png"
-}
 
 "$bin" --snapshot "$work/expected.png" --at 10:21 || fail "no snapshot"
 mkfifo "$work/keys"
@@ -56,17 +36,7 @@ echo "$pid" >"$work/pid"
 started=$SECONDS
 exec 3>"$work/keys"
 printf ' ' >&3
-echo "$pid" >"$group/cgroup.procs" || fail "cannot put the clock in the freezer's group"
-poll 60 recorded || fail "no frame recorded"
-waited=$((SECONDS - started))
-[ "$waited" -lt 9 ] || fail "the clock took until 10:20:59 to start; no freeze before the minute"
-[ "$waited" -ge 6 ] || sleep $((6 - waited))
-freeze
-sleep 16
-before=$(frames)
-thaw
-poll 5 shows_1021 "$before" || fail "after the thaw at 10:21:12 no frame shows 10:21"
-echo "ok: frozen across 10:21 by $group, the face of 10:21 at once after the thaw"
+freeze_across_1021 "$pid" "$started" 50
 kill -TERM "$pid"
 wait "$pid"
 status=$?

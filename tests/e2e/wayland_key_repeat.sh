@@ -44,14 +44,7 @@ for try in 1 2 3 4 5; do
     sleep 1.2
     sleep_past_second 550000000
     wkey Escape
-    gone=
-    for ((i = 0; i < 30; i++)); do
-        sleep 0.1
-        face_now "$work/face.pbm"
-        weston_shot "$work/shot.png" || continue
-        "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 || { gone=1; break; }
-    done
-    [ -n "$gone" ] || fail "try $try: ESC let go during the hold did not leave the quit prompt on show"
+    wait_face_gone 30 || fail "try $try: ESC let go during the hold did not leave the quit prompt on show"
     # Still asking a second later: no repeat of ESC answered the prompt.
     sleep 1
     face_now "$work/face.pbm"

@@ -45,14 +45,7 @@ fi
 
 # ESC asks to quit (the face goes), "n" brings the clock back, redrawn in full.
 wkey Escape
-gone=
-for ((i = 0; i < 50; i++)); do
-    sleep 0.1
-    face_now "$work/face.pbm"
-    weston_shot "$work/shot.png" || continue
-    "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 || { gone=1; break; }
-done
-[ -n "$gone" ] || fail "ESC left the face on show for 5 s"
+wait_face_gone 50 || fail "ESC left the face on show for 5 s"
 wkey n
 park_pointer
 wait_face_parked 50 || fail "after ESC, n the clock did not come back: $match"

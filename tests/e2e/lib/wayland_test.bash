@@ -161,6 +161,19 @@ wait_face() {
     return 1
 }
 
+# Waits up to $1 tenths of a second until the screenshot no longer shows the face of this
+# minute (the quit prompt took its place); false if it stays.
+wait_face_gone() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        sleep 0.1
+        face_now "$work/face.pbm"
+        weston_shot "$work/shot.png" || continue
+        "$face_match" "$work/shot.png" "$work/face.pbm" >/dev/null 2>&1 || return 0
+    done
+    return 1
+}
+
 # wait_face for a window that does not cover the output: the compositor's pointer belongs in
 # the corner, off the window, and a busy weston under load may miss the moves that put it
 # there, leaving its arrow over the picture. So every second without a match it is parked

@@ -1025,9 +1025,9 @@ def floor_main(args):
                     f.write(data)
                 files[(size, kind)] = path
 
-        def floor_argv(size, solid=False, out=None):
+        def floor_argv(size, solid=False, out=None, watch=False):
             a = [floor, "--on", files[(size, "on")], "--off", files[(size, "off")]]
-            return a + (["--solid"] if solid else []) + (["--out", out] if out else [])
+            return a + (["--solid"] if solid else []) + (["--out", out] if out else []) + (["--watch"] if watch else [])
 
         for cols, rows in FLOOR_SIZES:
             for mode in ("flash", "solid"):
@@ -1044,6 +1044,14 @@ def floor_main(args):
             n = f"floor-headless-{mode}"
             run[n] = Pipe(floor_argv((100, 40), mode == "solid", os.devnull), work, n)
             pids[n] = run[n].pid
+        # The floor that waits as the clock must (keys, signals, the clock's setting, the zone):
+        # what the wait itself costs beside the bare sleep.
+        n = "floor-100x40-watch"
+        run[n] = Pane(floor_argv((100, 40), watch=True), work, n, 100, 40)
+        pids[n] = run[n].pid
+        n = "floor-headless-watch"
+        run[n] = Pipe(floor_argv((100, 40), False, os.devnull, watch=True), work, n)
+        pids[n] = run[n].pid
         time.sleep(2.0)
 
         # The lateness pair is traced from here to the end of the last phase (strace attached
@@ -1112,6 +1120,12 @@ def floor_main(args):
                         f"floor-{cols}x{rows}-flash", goal, phase)
             cpu_row("headless, flashing", "headless-flash", "floor-headless-flash",
                     GOAL_CPU_HEADLESS if phase == "idle" else None, phase)
+            cpu_row("terminal 100x40, flashing (floor: clx_floor --watch)", "term-100x40-flash",
+                    "floor-100x40-watch", None, phase)
+            cpu_row("headless, flashing (floor: clx_floor --watch)", "headless-flash", "floor-headless-watch",
+                    None, phase)
+            cpu_row("the floor's wait: clx_floor --watch against clx_floor, 100x40", "floor-100x40-watch",
+                    "floor-100x40-flash", None, phase)
             for cols, rows in FLOOR_SIZES:
                 cpu_row(f"terminal {cols}x{rows}, solid", f"term-{cols}x{rows}-solid", f"floor-{cols}x{rows}-solid",
                         None, phase)

@@ -515,15 +515,33 @@ class Table:
         self.rows.append((what, backend, figure, target, "-" if ok is None else ("pass" if ok else "FAIL")))
 
     def show(self, out=sys.stdout):
-        heads = ("what", "backend", "figure", "target", "result")
-        widths = [max(len(h), *(len(r[i]) for r in self.rows)) if self.rows else len(h)
-                  for i, h in enumerate(heads)]
-        def line(cells):
-            return "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
-        print(line(heads), file=out)
-        print("|" + "|".join("-" * (w + 2) for w in widths) + "|", file=out)
-        for r in self.rows:
-            print(line(r), file=out)
+        print_markdown(("what", "backend", "figure", "target", "result"), self.rows, out)
+
+
+def print_markdown(heads, rows, out=sys.stdout):
+    """Prints rows of text cells under heads as a Markdown table, each column as wide as its
+    widest cell."""
+    widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(heads)]
+    def line(cells):
+        return "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(heads), file=out)
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|", file=out)
+    for r in rows:
+        print(line(r), file=out)
+
+
+def end_runs(run, work, keep):
+    """Ends every program started (a Pane, Pipe or window of `run`) and removes the work
+    directory, unless it is to be kept."""
+    for r in run.values():
+        try:
+            r.cleanup()
+        except Exception:
+            pass
+    if keep:
+        log(f"work directory kept: {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def log(msg):
@@ -1303,23 +1321,9 @@ def floor_main(args):
         if stress is not None:
             stress.kill()
             stress.wait()
-        for r in run.values():
-            try:
-                r.cleanup()
-            except Exception:
-                pass
-        if args.keep:
-            log(f"work directory kept: {work}")
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+        end_runs(run, work, args.keep)
 
-    heads = ("measure", "the clock", "the floor", "clock / floor", "goal", "result")
-    widths = [max(len(h), *(len(r[i]) for r in table)) for i, h in enumerate(heads)]
-    line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
-    print(line(heads))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for r in table:
-        print(line(r))
+    print_markdown(("measure", "the clock", "the floor", "clock / floor", "goal", "result"), table)
     if not with_load:
         print("\n(no load phase: stress-ng is not installed, or --no-load)")
     return 1 if any(r[5] == "FAIL" for r in table) else 0
@@ -1575,23 +1579,9 @@ def window_systems_main(args):
                 f"PSS {mx['Pss']} kB, USS {mx['Uss']} kB, RSS {mx['Rss']} kB, {mx['libs']} libraries",
                 f"PSS {mw['Pss'] / mx['Pss']:.2f} x", "beside the X11 window's", mw["Pss"] <= mx["Pss"] * 1.2)
     finally:
-        for r in run.values():
-            try:
-                r.cleanup()
-            except Exception:
-                pass
-        if args.keep:
-            log(f"work directory kept: {work}")
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+        end_runs(run, work, args.keep)
 
-    heads = ("measure", "Wayland window", "X11 window", "Wayland / X11", "goal", "result")
-    widths = [max(len(h), *(len(r[i]) for r in table)) for i, h in enumerate(heads)]
-    line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
-    print(line(heads))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for r in table:
-        print(line(r))
+    print_markdown(("measure", "Wayland window", "X11 window", "Wayland / X11", "goal", "result"), table)
     return 1 if any(r[5] == "FAIL" for r in table) else 0
 
 

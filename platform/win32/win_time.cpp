@@ -71,14 +71,12 @@ LocalTime local_time_at(std::int64_t realtimeNs) {
     return t;
 }
 
-std::int64_t boot_ns() { return static_cast<std::int64_t>(GetTickCount64()) * 1'000'000; }
-
 LocalTime local_now() {
     LocalTime t = local_time_at(realtime_ns());
     // The clock that runs on through a sleep or hibernation and that no setting moves: a
     // reading later on it than a wait was to end tells the clock that it was suspended or
     // frozen, and the face is drawn afresh.
-    t.steady = boot_ns();
+    t.steady = static_cast<std::int64_t>(GetTickCount64()) * 1'000'000;
     return t;
 }
 

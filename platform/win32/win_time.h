@@ -20,10 +20,8 @@ std::int64_t monotonic_ns();
 // The local time of day at a system-clock instant, in the zone and with the daylight saving
 // that the system has now.
 LocalTime local_time_at(std::int64_t realtimeNs);
-// Milliseconds since the system started, in nanoseconds, counting the time it spent asleep or
-// hibernating (the tick count): the steady reading of local_now().
-std::int64_t boot_ns();
-// The local time of day now, with its steady reading.
+// The local time of day now, with its steady reading: the tick count (milliseconds since the
+// system started, counting the time it spent asleep or hibernating), in nanoseconds.
 LocalTime local_now();
 
 // A system-clock instant as a FILETIME count (100 ns since 1601) and back.

@@ -1,5 +1,6 @@
 #include "app/debug_line.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,7 +11,7 @@ namespace {
 
 class DebugLinePlatform final : public Platform {
 public:
-    DebugLinePlatform(std::unique_ptr<Platform> inner, std::ostream& out) : inner_(std::move(inner)), out_(out) {}
+    DebugLinePlatform(std::unique_ptr<Platform> inner, std::FILE* out) : inner_(std::move(inner)), out_(out) {}
 
     void open(KeyBuffer& typeAhead) override {
         if (!written_) write(inner_->choices());
@@ -31,12 +32,13 @@ public:
 private:
     void write(const std::string& choices) {
         if (choices.empty()) return;
-        out_ << "chronoluminax: " << choices << std::endl;
+        std::fprintf(out_, "chronoluminax: %s\n", choices.c_str());
+        std::fflush(out_);
         written_ = true;
     }
 
     std::unique_ptr<Platform> inner_;
-    std::ostream& out_;
+    std::FILE* out_;
     bool written_ = false;
 };
 
@@ -46,7 +48,7 @@ bool debug_line_wanted(const char* value) {
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-std::unique_ptr<Platform> with_debug_line(std::unique_ptr<Platform> inner, std::ostream& out) {
+std::unique_ptr<Platform> with_debug_line(std::unique_ptr<Platform> inner, std::FILE* out) {
     return std::make_unique<DebugLinePlatform>(std::move(inner), out);
 }
 

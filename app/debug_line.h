@@ -5,7 +5,7 @@
 #pragma once
 
 #include <memory>
-#include <ostream>
+#include <cstdio>
 
 #include "frame/screen.h"
 
@@ -17,6 +17,6 @@ bool debug_line_wanted(const char* value);
 // The platform, writing its choices (Platform::choices) to `out` once: before it opens where
 // it knows them by then (the terminal: the line must not land on its picture), else just
 // after. Every other call goes straight through.
-std::unique_ptr<Platform> with_debug_line(std::unique_ptr<Platform> inner, std::ostream& out);
+std::unique_ptr<Platform> with_debug_line(std::unique_ptr<Platform> inner, std::FILE* out);
 
 }  // namespace clx

@@ -6,10 +6,10 @@
 #include <cstdarg>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -185,14 +185,26 @@ WindowChoice choose_window_module(bool foreignWindow, bool mustOpen) {
 }
 #endif
 
+// Writes text on standard error as it stands.
+void write_error(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Says one line on standard error: "chronoluminax: " and the text.
+void say(std::string_view line) {
+    std::fprintf(stderr, "chronoluminax: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+}
+
 // Writes text on standard output; output that cannot be written (a full disk) is one line
 // and status 1.
 int print_out(std::string_view text) {
     errno = 0;
-    std::cout << text << std::flush;
-    if (std::cout) return 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written) return 0;
     const int error = errno != 0 ? errno : EIO;
-    std::cerr << "chronoluminax: cannot write to standard output: " << std::strerror(error) << std::endl;
+    say(std::string("cannot write to standard output: ") + std::strerror(error));
     return StatusFailure;
 }
 
@@ -295,7 +307,7 @@ int run(const Options& options) {
     Chosen chosen = choose_platform(options);
     if (chosen.ended) return 0;
     if (!chosen.platform) {
-        std::cerr << "chronoluminax: " << one_line(chosen.error) << '\n';
+        say(one_line(chosen.error));
         return StatusFailure;
     }
     std::unique_ptr<Platform> platform = std::move(chosen.platform);
@@ -307,11 +319,11 @@ int run(const Options& options) {
         try {
             platform = make_recording_platform(std::move(platform), r);
         } catch (const std::exception& e) {
-            std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
+            say(one_line(e.what()));
             return StatusFailure;
         }
     }
-    if (debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG"))) platform = with_debug_line(std::move(platform), std::cerr);
+    if (debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG"))) platform = with_debug_line(std::move(platform), stderr);
     ClosePlatform guard{platform.get()};
     try {
         // However the run ends, from here on it is ending.
@@ -322,8 +334,8 @@ int run(const Options& options) {
     } catch (const FatalError& e) {
         // run_program has restored the display; the report goes on a line of its own.
         platform->close();
-        if (!e.detail.empty()) std::cerr << "chronoluminax: " << one_line(e.detail) << '\n';
-        std::cerr << e.report() << std::endl;
+        if (!e.detail.empty()) say(one_line(e.detail));
+        write_error(e.report() + "\n");
         return e.code != 0 ? e.code : StatusFailure;
     } catch (const EndRequest&) {
         // An ending met while the run was already ending: the first one counts.
@@ -331,11 +343,11 @@ int run(const Options& options) {
         return 0;
     } catch (const std::exception& e) {
         platform->close();
-        std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
+        say(one_line(e.what()));
         return StatusFailure;
     } catch (...) {
         platform->close();
-        std::cerr << "chronoluminax: the run ended on an unknown failure" << std::endl;
+        say("the run ended on an unknown failure");
         return StatusFailure;
     }
     return 0;
@@ -349,7 +361,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
         const auto parsed = parse_command_line(args);
         if (const auto* error = std::get_if<UsageError>(&parsed)) {
-            std::cerr << usage_error_text(*error);
+            write_error(usage_error_text(*error));
             return StatusUsage;
         }
         const Options& options = std::get<Options>(parsed);
@@ -364,13 +376,13 @@ int main(int argc, char** argv) {
                 posix::fail_own_writes();
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
                                      options.settings, options.colour},
-                                    stdout, std::cerr);
+                                    stdout, stderr);
             case Action::Run:
                 return run(options);
         }
     } catch (const std::exception& e) {
         restore_terminal_now();
-        std::cerr << "chronoluminax: " << one_line(e.what()) << std::endl;
+        say(one_line(e.what()));
         return StatusFailure;
     }
     return StatusFailure;

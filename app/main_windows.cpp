@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +71,8 @@ std::wstring widen(std::string_view text) {
 // Says a failure: on standard error where there is one, else in a message box.
 void say(const std::string& text, UINT icon = MB_ICONERROR) {
     if (haveErrorOutput) {
-        std::cerr << text << std::flush;
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
         return;
     }
     std::string shown = text;
@@ -81,8 +81,8 @@ void say(const std::string& text, UINT icon = MB_ICONERROR) {
 }
 
 int print_out(std::string_view text) {
-    std::cout << text << std::flush;
-    if (std::cout) return 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written) return 0;
     say("chronoluminax: cannot write to standard output\n");
     return StatusFailure;
 }
@@ -127,7 +127,7 @@ int run_clock(win32::WindowOptions window, const std::optional<std::string>& rec
     }
     // CHRONOLUMINAX_DEBUG=1: the line of what the run chose, where there is standard error.
     if (haveErrorOutput && debug_line_wanted(std::getenv("CHRONOLUMINAX_DEBUG")))
-        platform = with_debug_line(std::move(platform), std::cerr);
+        platform = with_debug_line(std::move(platform), stderr);
     runDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     int status = 0;
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
                 if (options.snapshotPath == StandardOutputName) _setmode(_fileno(stdout), _O_BINARY);
                 return run_snapshot({options.snapshotPath, options.snapshotFormat, options.snapshotTime,
                                      options.settings},
-                                    stdout, std::cerr);
+                                    stdout, stderr);
             case Action::Run: {
                 if (const auto refusal = windows_refusal(args, options)) {
                     say("chronoluminax: " + *refusal + "\n");

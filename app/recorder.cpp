@@ -1,8 +1,10 @@
 #include "app/recorder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
 #endif
 
@@ -12,9 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 #include "platform/values.h"
 
@@ -22,8 +22,37 @@ namespace clx {
 
 namespace {
 
+#ifdef _WIN32
+constexpr const char* SeparatorChars = "/\\";
+#else
+constexpr const char* SeparatorChars = "/";
+#endif
+
 [[noreturn]] void cannot_record(const std::string& directory, const std::string& reason) {
     throw std::runtime_error("cannot record into " + clx::quoted(directory) + ": " + reason);
+}
+
+int make_one_directory(const std::string& path) {
+#ifdef _WIN32
+    return ::_mkdir(path.c_str());
+#else
+    return ::mkdir(path.c_str(), 0777);
+#endif
+}
+
+// Makes the directory and every missing one above it; false with errno when one cannot be made
+// (a file where a directory should be gives "Not a directory" at the name below it).
+bool make_directories(const std::string& path) {
+    for (std::size_t at = 0; at != std::string::npos;) {
+        at = path.find_first_of(SeparatorChars, at + 1);
+        const std::string part = path.substr(0, at);
+        if (part.find_first_not_of(SeparatorChars) == std::string::npos) continue;  // the root
+#ifdef _WIN32
+        if (part.back() == ':') continue;  // a drive
+#endif
+        if (make_one_directory(part) != 0 && errno != EEXIST) return false;
+    }
+    return true;
 }
 
 // Makes the directory where it is missing, opens it and shows that a file can be made in it,
@@ -31,14 +60,10 @@ namespace {
 // line. The frames then go into the directory so opened, by names relative to it.
 std::unique_ptr<ImageFolder> prepare_directory(const std::string& directory) {
     if (directory.empty()) cannot_record(directory, "no directory named");
-    const std::filesystem::path dir(directory);
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(dir, ec);
-    if (exists && !std::filesystem::is_directory(dir, ec)) cannot_record(directory, "not a directory");
-    if (!exists) {
-        std::filesystem::create_directories(dir, ec);
-        if (ec) cannot_record(directory, ec.message());
-    }
+    struct stat st {};
+    const bool exists = ::stat(directory.c_str(), &st) == 0;
+    if (exists && !S_ISDIR(st.st_mode)) cannot_record(directory, "not a directory");
+    if (!exists && !make_directories(directory)) cannot_record(directory, std::strerror(errno));
     std::unique_ptr<ImageFolder> folder;
     try {
         folder = std::make_unique<ImageFolder>(directory);

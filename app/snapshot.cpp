@@ -17,11 +17,12 @@
 
 namespace clx {
 
-int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& err) {
+int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::FILE* err) {
     const bool toOutput = request.path == StandardOutputName;
     if (toOutput && ::isatty(::fileno(out)) == 1) {
-        err << "chronoluminax: standard output is a terminal; not writing an image there "
-               "(redirect it, or give a file name)\n";
+        std::fputs("chronoluminax: standard output is a terminal; not writing an image there "
+                   "(redirect it, or give a file name)\n",
+                   err);
         return 1;
     }
     #ifdef _WIN32
@@ -46,7 +47,7 @@ int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& e
         }
     } catch (const std::exception& e) {
         close_screen(screen);
-        err << "chronoluminax: " << one_line(e.what()) << '\n';
+        std::fprintf(err, "chronoluminax: %s\n", one_line(e.what()).c_str());
         return 1;
     }
     close_screen(screen);

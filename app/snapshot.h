@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -31,6 +30,6 @@ struct SnapshotRequest {
 // written, writes one line naming the file (or "standard output") and the reason on err and
 // returns 1. An image is not written to a terminal: with `out` a terminal it says so on err
 // and returns 1.
-int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::ostream& err);
+int run_snapshot(const SnapshotRequest& request, std::FILE* out, std::FILE* err);
 
 }  // namespace clx

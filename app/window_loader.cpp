@@ -7,13 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/values.h"
 
@@ -35,9 +36,25 @@ const char* module_file(WindowSystem system) { return system == WindowSystem::Wa
 
 // The installed module of `system`: CLX_WINDOW_MODULE_PATH names window.so; the other lies beside it.
 std::string installed_path(const std::string& dir, WindowSystem system) {
-    std::filesystem::path path(dir + CLX_WINDOW_MODULE_PATH);
-    path.replace_filename(module_file(system));
-    return path.lexically_normal().string();
+    std::string path = dir + CLX_WINDOW_MODULE_PATH;
+    path.replace(path.rfind('/') + 1, std::string::npos, module_file(system));
+    // Without "." and "name/..": "/usr/bin/../lib/..." is "/usr/lib/...".
+    const bool absolute = path.front() == '/';
+    std::vector<std::string_view> kept;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part(path.data() + at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == ".." && !kept.empty() && kept.back() != "..") {
+            kept.pop_back();
+        } else if (part != ".." || !absolute) {
+            kept.push_back(part);
+        }
+    }
+    std::string normal = absolute ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i) normal.append(i == 0 ? "" : "/").append(kept[i]);
+    return normal;
 }
 
 std::string program_directory() {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "support/captured_file.h"
 #include "support/null_platform.h"
 
 namespace clx {
@@ -25,7 +25,7 @@ TEST(DebugLine, WantedForAnyValueButNothingAndZero) {
 // A platform whose choices are known before open, or only once it is open.
 class Choosing final : public testing::NullPlatform {
 public:
-    Choosing(bool knownBeforeOpen, std::ostringstream& out) : before_(knownBeforeOpen), out_(out) {}
+    Choosing(bool knownBeforeOpen, testing::CapturedFile& out) : before_(knownBeforeOpen), out_(out) {}
     void open(KeyBuffer& typeAhead) override {
         // What was written by the time the display opens: the terminal's picture starts here.
         writtenAtOpen = out_.str();
@@ -38,16 +38,16 @@ public:
 
 private:
     bool before_;
-    std::ostringstream& out_;
+    testing::CapturedFile& out_;
 };
 
 TEST(DebugLine, OneLineBeforeOpeningOrJustAfter) {
     for (const bool before : {true, false}) {
         SCOPED_TRACE(before ? "known before open" : "known once open");
-        std::ostringstream out;
+        testing::CapturedFile out;
         auto inner = std::make_unique<Choosing>(before, out);
         Choosing* seen = inner.get();
-        const std::unique_ptr<Platform> platform = with_debug_line(std::move(inner), out);
+        const std::unique_ptr<Platform> platform = with_debug_line(std::move(inner), out.file());
         const std::string line = "chronoluminax: backend=test route=r wait=w charset=c colours=d\n";
         EXPECT_EQ(out.str(), "") << "nothing before the display is asked for";
         KeyBuffer keys;
@@ -69,8 +69,8 @@ TEST(DebugLine, OneLineBeforeOpeningOrJustAfter) {
 }
 
 TEST(DebugLine, NothingForAPlatformWithoutChoices) {
-    std::ostringstream out;
-    const std::unique_ptr<Platform> platform = with_debug_line(std::make_unique<testing::NullPlatform>(), out);
+    testing::CapturedFile out;
+    const std::unique_ptr<Platform> platform = with_debug_line(std::make_unique<testing::NullPlatform>(), out.file());
     KeyBuffer keys;
     platform->open(keys);
     EXPECT_EQ(out.str(), "");

@@ -16,6 +16,7 @@
 #include "app/png_encoder.h"
 #include "app/snapshot.h"
 #include "platform/values.h"
+#include "support/captured_file.h"
 
 namespace clx {
 namespace {
@@ -56,8 +57,8 @@ Bitmap face_at(int hour, int minute, int scaleX, int scaleY, const fs::path& dir
     LocalTime t;
     t.hour = hour;
     t.minute = minute;
-    std::ostringstream err;
-    EXPECT_EQ(run_snapshot({file.string(), ImageFormat::Pbm, t, {}}, stdout, err), 0) << err.str();
+    testing::CapturedFile err;
+    EXPECT_EQ(run_snapshot({file.string(), ImageFormat::Pbm, t, {}}, stdout, err.file()), 0) << err.str();
     const Bitmap face = read_pbm(file.string());
     return scaleX == 1 && scaleY == 1 ? face : scaled(face, scaleX, scaleY);
 }

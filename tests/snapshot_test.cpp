@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/image_file.h"
 #include "app/snapshot.h"
 #include "platform/values.h"
+#include "support/captured_file.h"
 #include "support/case_names.h"
 #include "support/clock_checks.h"
 #include "support/composed_face.h"
@@ -97,8 +97,8 @@ TEST_F(SnapshotDial, FilesShowTheComposedFace) {
         ASSERT_TRUE(parse_clock_time(c.time).has_value());
         for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Pbm}) {
             const std::string path = (dir / (std::string("face.") + std::string(image_format_name(format)))).string();
-            std::ostringstream err;
-            ASSERT_EQ(run_snapshot(request(c, path, format), stdout, err), 0) << err.str();
+            testing::CapturedFile err;
+            ASSERT_EQ(run_snapshot(request(c, path, format), stdout, err.file()), 0) << err.str();
             EXPECT_EQ(err.str(), "");
             const Bitmap b = format == ImageFormat::Pbm ? read_pbm(path) : read_png(path);
             ASSERT_EQ(b.width, ScreenWidth);
@@ -118,10 +118,10 @@ TEST_F(SnapshotDial, APngInEachColourOnBlack) {
             const std::string path = (dir / "coloured.png").string();
             SnapshotRequest r = request(c, toOutput ? "-" : path, ImageFormat::Png);
             r.colour = ink.id;
-            std::ostringstream err;
+            testing::CapturedFile err;
             std::FILE* out = toOutput ? std::fopen(path.c_str(), "wb") : stdout;
             ASSERT_NE(out, nullptr);
-            ASSERT_EQ(run_snapshot(r, out, err), 0) << err.str();
+            ASSERT_EQ(run_snapshot(r, out, err.file()), 0) << err.str();
             if (toOutput) std::fclose(out);
             int w = 0, h = 0;
             const std::vector<std::uint32_t> argb = read_argb_png(path, w, h);
@@ -146,8 +146,8 @@ TEST_F(SnapshotDial, StandardOutputGetsTheSameImage) {
             const std::string streamed = (dir / "streamed").string();
             std::FILE* out = std::fopen(streamed.c_str(), "wb");
             ASSERT_NE(out, nullptr);
-            std::ostringstream err;
-            ASSERT_EQ(run_snapshot(request(c, "-", format), out, err), 0) << err.str();
+            testing::CapturedFile err;
+            ASSERT_EQ(run_snapshot(request(c, "-", format), out, err.file()), 0) << err.str();
             std::fclose(out);
             EXPECT_EQ(err.str(), "");
             EXPECT_FALSE(fs::exists(dir / "-"));
@@ -166,8 +166,8 @@ TEST_F(SnapshotDial, StandardOutputOnATerminalIsRefused) {
     ASSERT_NE(name, nullptr);
     std::FILE* terminal = std::fopen(name, "wb");
     ASSERT_NE(terminal, nullptr);
-    std::ostringstream err;
-    EXPECT_EQ(run_snapshot(request(Cases[0], "-", ImageFormat::Png), terminal, err), 1);
+    testing::CapturedFile err;
+    EXPECT_EQ(run_snapshot(request(Cases[0], "-", ImageFormat::Png), terminal, err.file()), 1);
     EXPECT_EQ(err.str(),
               "chronoluminax: standard output is a terminal; not writing an image there (redirect "
               "it, or give a file name)\n");
@@ -212,9 +212,9 @@ TEST_P(Snapshot, WritesTheFaceOfThatMomentAtOneToOne) {
     at.hour = c.hour;
     at.minute = c.minute;
     at.second = c.second;
-    std::ostringstream err;
+    testing::CapturedFile err;
     const ImageFormat format = image_format_of(c.file).value();
-    ASSERT_EQ(run_snapshot({path, format, at, {}}, stdout, err), 0);
+    ASSERT_EQ(run_snapshot({path, format, at, {}}, stdout, err.file()), 0);
     EXPECT_EQ(err.str(), "");
     const Bitmap b = format == ImageFormat::Pbm ? read_pbm(path) : read_png(path);
     std::filesystem::remove(path);
@@ -230,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P(Files, Snapshot,
                          CaseName{});
 
 TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
-    std::ostringstream err;
+    testing::CapturedFile err;
     LocalTime at;
     at.hour = 7;
-    EXPECT_EQ(run_snapshot({"/nonexistent-directory/face.png", ImageFormat::Png, at, {}}, stdout, err), 1);
+    EXPECT_EQ(run_snapshot({"/nonexistent-directory/face.png", ImageFormat::Png, at, {}}, stdout, err.file()), 1);
     const std::string text = err.str();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1);
@@ -242,8 +242,8 @@ TEST(Snapshot, AnUnwritableFileGivesOneLineAndStatusOne) {
 
 TEST(Snapshot, DefaultsToTheTimeNow) {
     const std::string path = temp_path("now.pbm");
-    std::ostringstream err;
-    ASSERT_EQ(run_snapshot({path, ImageFormat::Pbm, std::nullopt, {}}, stdout, err), 0);
+    testing::CapturedFile err;
+    ASSERT_EQ(run_snapshot({path, ImageFormat::Pbm, std::nullopt, {}}, stdout, err.file()), 0);
     const Bitmap b = read_pbm(path);
     std::filesystem::remove(path);
     auto surface = std::make_unique<Surface>();

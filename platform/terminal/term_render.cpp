@@ -19,7 +19,6 @@ constexpr std::string_view EraseAll = "\x1b[2J";
 constexpr int MaxAcross = TermRenderer::MaxCols * 2;  // no block set has more than 2 sub-pixels across
 constexpr int MaxDown = TermRenderer::MaxRows * 4;    // nor more than 4 down
 constexpr std::size_t MaxCells = static_cast<std::size_t>(TermRenderer::MaxCols) * TermRenderer::MaxRows;
-constexpr std::size_t SurfacePixels = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
 // The most a frame writes: a full redraw is a move and up to four bytes a cell per row; a
 // change at most a move (14 bytes) and two characters (4 each: the changed cell and the one
 // after it) for every third cell, 22 / 3 bytes a cell, and a row's last cells.
@@ -245,8 +244,6 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
     rowSums_.reserve(static_cast<std::size_t>(ScreenHeight) * MaxAcross);
     coverage_.assign(static_cast<std::size_t>(MaxAcross), 0.0f);
     cellBits_.assign(static_cast<std::size_t>(MaxCols), 0u);
-    seen_.assign(SurfacePixels, 0);
-    graphics_.assign(SurfacePixels, 0);
     placed_.reserve(MaxCells);
     shown_.reserve(MaxCells);
     out_.reserve(MaxFrameBytes);
@@ -373,10 +370,7 @@ void TermRenderer::mask_text_cells(const SurfaceRect& rect) {
     for (int r = rect.y0 / CellSize; r <= rect.y1 / CellSize; ++r) {
         for (int c = rect.x0 / CellSize; c <= rect.x1 / CellSize; ++c) {
             if (textShown_[static_cast<std::size_t>(r * TextColumns + c)] == '\0') continue;
-            for (int y = 0; y < CellSize; ++y) {
-                auto line = graphics_.begin() + (r * CellSize + y) * ScreenWidth + c * CellSize;
-                std::fill(line, line + CellSize, std::uint8_t{0});
-            }
+            for (int y = 0; y < CellSize; ++y) graphics_.clear_span(r * CellSize + y, c * CellSize, c * CellSize + CellSize - 1);
         }
     }
 }
@@ -387,13 +381,12 @@ void TermRenderer::sum_rows(const SurfaceRect& rect) {
     const int u0 = xMap_.reachFirst[static_cast<std::size_t>(rect.x0)];
     const int u1 = xMap_.reachLast[static_cast<std::size_t>(rect.x1)];
     for (int y = rect.y0; y <= rect.y1; ++y) {
-        const std::uint8_t* row = &graphics_[static_cast<std::size_t>(y) * ScreenWidth];
         float* sums = &rowSums_[static_cast<std::size_t>(y) * static_cast<std::size_t>(across_)];
         for (int u = u0; u <= u1; ++u) {
             float s = 0.0f;
             for (int t = xMap_.first[static_cast<std::size_t>(u)]; t < xMap_.first[static_cast<std::size_t>(u) + 1]; ++t) {
                 const Tap& tap = xMap_.taps[static_cast<std::size_t>(t)];
-                if (row[tap.pixel] != 0) s += tap.weight;
+                if (graphics_.at(tap.pixel, y)) s += tap.weight;
             }
             sums[u] = s;
         }
@@ -795,7 +788,7 @@ bool TermRenderer::replay(const SurfaceRect& graphics, const Dirty& cells) {
         if (r.generation != generation_ || !(r.graphics == graphics) || r.cells.c0 != cells.c0 ||
             r.cells.c1 != cells.c1 || r.cells.r0 != cells.r0 || r.cells.r1 != cells.r1)
             continue;
-        if (!same(graphics_.data(), ScreenWidth, r.read.x0, r.read.y0, r.read.x1, r.read.y1, r.pixels)) continue;
+        if (!graphics_.same(r.read, r.pixels)) continue;
         if (!same_shown(cells, r.before)) continue;
         // The same change on the same picture: what working it out gave, again.
         const int u0 = xMap_.reachFirst[static_cast<std::size_t>(graphics.x0)];
@@ -835,7 +828,7 @@ TermRenderer::Replay* TermRenderer::begin_keeping(const SurfaceRect& graphics, c
     r->graphics = graphics;
     r->cells = cells;
     r->read = read;
-    gather(graphics_.data(), ScreenWidth, read.x0, read.y0, read.x1, read.y1, r->pixels);
+    graphics_.gather(read, r->pixels);
     copy_shown(cells, r->before);
     return r;
 }
@@ -903,8 +896,8 @@ void TermRenderer::settle() {
     unsettled_ = false;
     const Repeat& r = repeats_[static_cast<std::size_t>(regionState_)];
     const SurfaceRect& g = region_;
-    scatter(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after);
-    scatter(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.graphicsAsAfter ? r.after : r.graphics);
+    seen_.scatter(g, r.after);
+    graphics_.scatter(g, r.graphicsAsAfter ? r.after : r.graphics);
     const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
     const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
     scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r.sums);
@@ -950,13 +943,13 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     }
     gather(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after);
     // A repeat copies the surface's pixels as seen_: kept only where they are what seen_ holds.
-    if (!same(seen_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after)) return;
+    if (!seen_.same(g, r->after)) return;
     r->before.assign(regionBefore_.begin(), regionBefore_.end());
-    r->graphicsAsAfter = same(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after);
+    r->graphicsAsAfter = graphics_.same(g, r->after);
     if (r->graphicsAsAfter) {
         r->graphics.clear();
     } else {
-        gather(graphics_.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->graphics);
+        graphics_.gather(g, r->graphics);
     }
     gather(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r->sums);
     gather(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r->shown);
@@ -982,7 +975,7 @@ void TermRenderer::render_all(const Surface& surface) {
         tooSmall_ ? 1.0
                   : std::max(static_cast<double>(ScreenWidth) / across_, static_cast<double>(ScreenHeight) / down_);
     threshold_ = static_cast<float>(thinLine_ > 0 ? std::min(0.5, thinLine_ / subPixelSide) : 0.5);
-    std::copy(surface.pixels.begin(), surface.pixels.end(), seen_.begin());
+    seen_.copy_all(surface.pixels);
     seenText_ = surface.text;
     for (int r = 1; r <= TextRows; ++r) {
         for (int c = 1; c <= TextColumns; ++c) {
@@ -991,7 +984,7 @@ void TermRenderer::render_all(const Surface& surface) {
         }
     }
     const SurfaceRect whole{0, 0, ScreenWidth - 1, ScreenHeight - 1};
-    std::copy(surface.pixels.begin(), surface.pixels.end(), graphics_.begin());
+    graphics_.copy_all(surface.pixels);
     mask_text_cells(whole);
     if (!tooSmall_) sum_rows(whole);
     (void)lay_out_text();
@@ -1029,12 +1022,8 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
     if (!changed.empty()) {
         for (int r = changed.y0 / CellSize; r <= changed.y1 / CellSize; ++r)
             for (int c = changed.x0 / CellSize; c <= changed.x1 / CellSize; ++c) examine(r, c);
-        for (int y = changed.y0; y <= changed.y1; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * ScreenWidth;
-            std::copy(surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + changed.x0),
-                      surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + changed.x1 + 1),
-                      seen_.begin() + static_cast<std::ptrdiff_t>(row + changed.x0));
-        }
+        for (int y = changed.y0; y <= changed.y1; ++y)
+            seen_.copy_row(y, changed.x0, changed.x1, surface.pixels.data() + static_cast<std::size_t>(y) * ScreenWidth);
     }
     // Text is recorded only where pixels are written, so only the cells written can hold new text.
     const int cellRight = std::min(written.x1, ScreenWidth - 1) / CellSize;
@@ -1053,12 +1042,8 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
     Replay* keeping = nullptr;
     if (layoutChanged) ++generation_;  // text came or went: what was kept shows the old layout
     if (!graphics.empty()) {
-        for (int y = graphics.y0; y <= graphics.y1; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * ScreenWidth;
-            std::copy(surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + graphics.x0),
-                      surface.pixels.begin() + static_cast<std::ptrdiff_t>(row + graphics.x1 + 1),
-                      graphics_.begin() + static_cast<std::ptrdiff_t>(row + graphics.x0));
-        }
+        for (int y = graphics.y0; y <= graphics.y1; ++y)
+            graphics_.copy_row(y, graphics.x0, graphics.x1, surface.pixels.data() + static_cast<std::size_t>(y) * ScreenWidth);
         mask_text_cells(graphics);
         cells = cells_reached(graphics);
         if (!tooSmall_ && !layoutChanged && !cells.empty()) {
@@ -1142,10 +1127,10 @@ std::string_view TermRenderer::render(const Surface& surface) {
     settle();
     regionBefore_.clear();
     if (!tooSmall_ && !part.empty() && area_of(part) <= ReplayPixels)
-        gather(seen_.data(), ScreenWidth, part.x0, part.y0, part.x1, part.y1, regionBefore_);
+        seen_.gather(part, regionBefore_);
     const std::uint64_t generationBefore = generation_;
     textMoved_ = false;
-    const SurfaceRect changed = changed_rect(seen_.data(), surface.pixels.data(), written);
+    const SurfaceRect changed = seen_.changed_rect(surface.pixels, written);
     render_changes(surface, changed, written);
     after_frame(surface, part, changed, generationBefore);
     if (out_.empty()) return {};

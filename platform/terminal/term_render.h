@@ -18,6 +18,7 @@
 #include "frame/screen.h"
 #include "platform/fit.h"
 #include "platform/phosphor.h"
+#include "platform/terminal/packed_picture.h"
 
 namespace clx {
 
@@ -279,10 +280,10 @@ private:
     std::vector<float> rowSums_;   // ScreenHeight x across_: each row of graphics_ summed per sub-pixel column
     std::vector<float> coverage_;  // one row of sub-pixels
     std::vector<unsigned> cellBits_;  // the sub-pixels of one row of cells, gathered row by row
-    std::vector<std::uint8_t> seen_;  // the surface's pixels at the last render
+    PackedPicture seen_;  // the surface's pixels at the last render
     std::array<char, TextRows * TextColumns> seenText_{};   // its text records
     std::array<char, TextRows * TextColumns> textShown_{};  // the characters shown as text (0: none)
-    std::vector<std::uint8_t> graphics_;  // the surface without the cells shown as text
+    PackedPicture graphics_;  // the surface without the cells shown as text
 
     // The characters laid out as text, per area cell (0: none), and where they are.
     std::vector<char> placed_;

@@ -1,7 +1,7 @@
 #include "platform/terminal/terminfo.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 namespace clx {
@@ -95,11 +95,14 @@ std::optional<bool> read_terminfo_alternate_screen() {
     if (term == nullptr) return std::nullopt;
     for (const std::string& path : terminfo_candidates(term, env_or_empty("TERMINFO"), env_or_empty("HOME"),
                                                        env_or_empty("TERMINFO_DIRS"))) {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) continue;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) continue;
         std::vector<std::uint8_t> bytes;
-        char c = 0;
-        while (bytes.size() <= LargestEntry && file.get(c)) bytes.push_back(static_cast<std::uint8_t>(c));
+        std::uint8_t chunk[4096];
+        std::size_t got = 0;
+        while (bytes.size() <= LargestEntry && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
         if (bytes.size() > LargestEntry) continue;
         if (const std::optional<bool> has = terminfo_has_alternate_screen(bytes)) return has;
     }

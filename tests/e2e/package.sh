@@ -113,6 +113,9 @@ for pair in "$prog:$depends" "$module:$window_depends"; do
   [ -n "$needed" ] || fail "${elf#"$root"} links no shared library at all"
   for soname in $needed; do
     path=$(ldd "$elf" | awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }')
+    # The dynamic loader itself (needed where the C++ runtime is linked in, for its
+    # thread-local storage) is named by its path, without "=>".
+    [ -n "$path" ] || path=$(ldd "$elf" | awk -v so="$soname" '$1 ~ "/" so "$" { print $1 }')
     [ -n "$path" ] || fail "the loader does not find $soname for ${elf#"$root"}"
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null)
     owner=${owner%%:*}
@@ -143,6 +146,26 @@ status=$?
 grep -q 'window module' "$work/err" && fail "the unpacked program does not find its window module: $(cat "$work/err")"
 [ "$status" = 5 ] || fail "the unpacked program's --window without a display: status $status, $(cat "$work/err")"
 echo "ok: the unpacked program loads the window module from its place"
+
+# The program carries its own C++ runtime, so that terminal and headless runs map no libstdc++;
+# the module has the shared one. What the module throws (a run that ends, a display that will
+# not open) is still caught by the program: on a display, SIGTERM ends the run with status 0.
+readelf -d "$prog" | grep -q 'NEEDED.*libstdc++' && fail "the packaged program links libstdc++"
+if command -v Xvfb >/dev/null; then
+  Xvfb :59318 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X59318 ] && break; sleep 0.1; done
+  DISPLAY=:59318 WAYLAND_DISPLAY= "$prog" --window </dev/null >/dev/null 2>"$work/err" &
+  clock=$!
+  sleep 2
+  kill -TERM "$clock"
+  wait "$clock"
+  status=$?
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  [ "$status" = 0 ] && [ ! -s "$work/err" ] || fail "the unpacked program's window ended by SIGTERM: status $status, $(cat "$work/err")"
+  echo "ok: the unpacked program's window ends on SIGTERM with status 0"
+fi
 
 # The manual page is the source's, and the desktop entry starts a program the package holds.
 gzip -dc "$root/usr/share/man/man1/chronoluminax.1.gz" | cmp -s - "$src/docs/chronoluminax.1" ||

@@ -241,7 +241,7 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
         map->reachFirst.assign(static_cast<std::size_t>(pixels), 0);
         map->reachLast.assign(static_cast<std::size_t>(pixels), 0);
     }
-    rowSums_.reserve(static_cast<std::size_t>(ScreenHeight) * MaxAcross);
+    rowSum_.assign(static_cast<std::size_t>(MaxAcross), 0.0f);
     coverage_.assign(static_cast<std::size_t>(MaxAcross), 0.0f);
     cellBits_.assign(static_cast<std::size_t>(MaxCols), 0u);
     placed_.reserve(MaxCells);
@@ -253,7 +253,6 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
         r.before.reserve(ReplayPixels);
         r.after.reserve(ReplayPixels);
         r.graphics.reserve(ReplayPixels);
-        r.sums.reserve(ReplaySums);
         r.shown.reserve(ReplayCells);
         r.bytes.reserve(ReplayBytes);
     }
@@ -261,7 +260,6 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
         r.pixels.reserve(ReplayPixels);
         r.before.reserve(ReplayCells);
         r.after.reserve(ReplayCells);
-        r.sums.reserve(ReplaySums);
         r.bytes.reserve(ReplayBytes);
     }
     resize(TermSize{});
@@ -315,7 +313,6 @@ void TermRenderer::resize(const TermSize& size) {
     }
     // Within the storage reserved at construction: no allocation.
     const std::size_t cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
-    rowSums_.assign(static_cast<std::size_t>(ScreenHeight) * static_cast<std::size_t>(across_), 0.0f);
     shown_.assign(cells, TermCell{});
     placed_.assign(cells, '\0');
     placedCount_ = 0;
@@ -375,21 +372,15 @@ void TermRenderer::mask_text_cells(const SurfaceRect& rect) {
     }
 }
 
-void TermRenderer::sum_rows(const SurfaceRect& rect) {
-    // Each row of the graphics summed over the columns of every sub-pixel column that the
-    // changed columns reach.
-    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(rect.x0)];
-    const int u1 = xMap_.reachLast[static_cast<std::size_t>(rect.x1)];
-    for (int y = rect.y0; y <= rect.y1; ++y) {
-        float* sums = &rowSums_[static_cast<std::size_t>(y) * static_cast<std::size_t>(across_)];
-        for (int u = u0; u <= u1; ++u) {
-            float s = 0.0f;
-            for (int t = xMap_.first[static_cast<std::size_t>(u)]; t < xMap_.first[static_cast<std::size_t>(u) + 1]; ++t) {
-                const Tap& tap = xMap_.taps[static_cast<std::size_t>(t)];
-                if (graphics_.at(tap.pixel, y)) s += tap.weight;
-            }
-            sums[u] = s;
+void TermRenderer::sum_row(int y, int u0, int u1) {
+    // Row y of the graphics summed over the columns of each sub-pixel column u0 to u1.
+    for (int u = u0; u <= u1; ++u) {
+        float s = 0.0f;
+        for (int t = xMap_.first[static_cast<std::size_t>(u)]; t < xMap_.first[static_cast<std::size_t>(u) + 1]; ++t) {
+            const Tap& tap = xMap_.taps[static_cast<std::size_t>(t)];
+            if (graphics_.at(tap.pixel, y)) s += tap.weight;
         }
+        rowSum_[static_cast<std::size_t>(u)] = s;
     }
 }
 
@@ -676,7 +667,8 @@ void TermRenderer::redraw(const Dirty& cells, bool everything) {
                 std::fill(coverage_.begin() + u0, coverage_.begin() + u1, 0.0f);
                 for (int t = yMap_.first[static_cast<std::size_t>(v)]; t < yMap_.first[static_cast<std::size_t>(v) + 1]; ++t) {
                     const Tap& tap = yMap_.taps[static_cast<std::size_t>(t)];
-                    const float* sums = &rowSums_[static_cast<std::size_t>(tap.pixel) * static_cast<std::size_t>(across_)];
+                    sum_row(tap.pixel, u0, u1 - 1);
+                    const float* sums = rowSum_.data();
                     for (int u = u0; u < u1; ++u) coverage_[static_cast<std::size_t>(u)] += tap.weight * sums[u];
                 }
                 for (int cx = from - boxCol; cx <= to - boxCol; ++cx) {
@@ -791,9 +783,6 @@ bool TermRenderer::replay(const SurfaceRect& graphics, const Dirty& cells) {
         if (!graphics_.same(r.read, r.pixels)) continue;
         if (!same_shown(cells, r.before)) continue;
         // The same change on the same picture: what working it out gave, again.
-        const int u0 = xMap_.reachFirst[static_cast<std::size_t>(graphics.x0)];
-        const int u1 = xMap_.reachLast[static_cast<std::size_t>(graphics.x1)];
-        scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, graphics.y0, u1, graphics.y1, r.sums);
         const int last = std::min(cells.c1 + 1, area_.cols - 1);
         scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, last, cells.r1, r.after);
         out_.assign(r.bytes);
@@ -810,10 +799,7 @@ TermRenderer::Replay* TermRenderer::begin_keeping(const SurfaceRect& graphics, c
         return static_cast<std::size_t>(x1 - x0 + 1) * static_cast<std::size_t>(y1 - y0 + 1);
     };
     const int last = std::min(cells.c1 + 1, area_.cols - 1);
-    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(graphics.x0)];
-    const int u1 = xMap_.reachLast[static_cast<std::size_t>(graphics.x1)];
-    if (area(cells.c0, cells.r0, last, cells.r1) > ReplayCells || area(read.x0, read.y0, read.x1, read.y1) > ReplayPixels ||
-        area(u0, graphics.y0, u1, graphics.y1) > ReplaySums)
+    if (area(cells.c0, cells.r0, last, cells.r1) > ReplayCells || area(read.x0, read.y0, read.x1, read.y1) > ReplayPixels)
         return nullptr;
     // The one used longest ago (or never) makes room.
     Replay* r = &replays_[0];
@@ -835,9 +821,6 @@ TermRenderer::Replay* TermRenderer::begin_keeping(const SurfaceRect& graphics, c
 
 void TermRenderer::finish_keeping(Replay& r) {
     if (out_.size() > ReplayBytes) return;
-    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(r.graphics.x0)];
-    const int u1 = xMap_.reachLast[static_cast<std::size_t>(r.graphics.x1)];
-    gather(rowSums_.data(), static_cast<std::size_t>(across_), u0, r.graphics.y0, u1, r.graphics.y1, r.sums);
     copy_shown(r.cells, r.after);
     r.bytes.assign(out_);
     r.generation = generation_;
@@ -880,7 +863,7 @@ bool TermRenderer::repeat(const Surface& surface, const SurfaceRect& written) {
         if (!same(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after)) continue;
         if (!text_as_seen(surface, g)) return false;
         // The same picture before and after as when it was kept: what working it out gave, again.
-        // The cells, pictures and row sums it left are taken when a frame is next worked out
+        // The cells and pictures it left are taken when a frame is next worked out
         // (settle); until then cell() reads the cells from here.
         out_.assign(r.bytes);
         r.lastUse = ++uses_;
@@ -898,9 +881,6 @@ void TermRenderer::settle() {
     const SurfaceRect& g = region_;
     seen_.scatter(g, r.after);
     graphics_.scatter(g, r.graphicsAsAfter ? r.after : r.graphics);
-    const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
-    const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
-    scatter(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r.sums);
     const Dirty cells = shown_reach(g);
     scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r.shown);
 }
@@ -923,8 +903,7 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
     const Dirty cells = shown_reach(g);
     if (regionBefore_.size() != area_of(g) || out_.size() > ReplayBytes || cells.empty() || u1 < u0 ||
-        area_of(SurfaceRect{cells.c0, cells.r0, cells.c1, cells.r1}) > ReplayCells ||
-        area_of(SurfaceRect{u0, g.y0, u1, g.y1}) > ReplaySums)
+        area_of(SurfaceRect{cells.c0, cells.r0, cells.c1, cells.r1}) > ReplayCells)
         return;
     std::size_t k = 0;
     for (std::size_t i = 0; i < repeats_.size(); ++i) {
@@ -951,7 +930,6 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     } else {
         graphics_.gather(g, r->graphics);
     }
-    gather(rowSums_.data(), static_cast<std::size_t>(across_), u0, g.y0, u1, g.y1, r->sums);
     gather(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r->shown);
     r->bytes.assign(out_);
     r->generation = generation_;
@@ -986,7 +964,6 @@ void TermRenderer::render_all(const Surface& surface) {
     const SurfaceRect whole{0, 0, ScreenWidth - 1, ScreenHeight - 1};
     graphics_.copy_all(surface.pixels);
     mask_text_cells(whole);
-    if (!tooSmall_) sum_rows(whole);
     (void)lay_out_text();
 
     emit(BeginUpdate);
@@ -1050,7 +1027,6 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
             if (replay(graphics, cells)) return;
             keeping = begin_keeping(graphics, cells);
         }
-        if (!tooSmall_) sum_rows(graphics);
     }
     if (layoutChanged) cells.add(lay_out_text());
     if (cells.empty()) return;

@@ -173,8 +173,8 @@ private:
     // A change drawn before, kept so that drawing it again costs nothing to work out: the
     // colon lit and put out alternate between the same two changes all day. It is found again
     // by what decides its bytes (the layout, the changed part, the pixels its cells read and
-    // what those cells showed before) and gives the bytes, the cells and the row sums that
-    // working it out would give.
+    // what those cells showed before) and gives the bytes and the cells that working it out
+    // would give.
     struct Replay {
         std::uint64_t generation = 0;  // 0: empty
         SurfaceRect graphics;
@@ -183,22 +183,20 @@ private:
         std::vector<std::uint8_t> pixels;   // graphics_ over `read`
         std::vector<TermCell> before;       // shown_ over the cells (and the column after) before
         std::vector<TermCell> after;        // and after
-        std::vector<float> sums;            // rowSums_ over the rows and sub-pixel columns of `graphics`
         std::string bytes;
         std::uint64_t lastUse = 0;
     };
     static constexpr std::size_t ReplayCount = 4;
-    // The largest change kept, in cells, pixels read, row sums and bytes: a colon at the
+    // The largest change kept, in cells, pixels read and bytes: a colon at the
     // largest area fits, a minute's numerals do not (they are not drawn twice alike).
     static constexpr std::size_t ReplayCells = 2048;
     static constexpr std::size_t ReplayPixels = 4096;
-    static constexpr std::size_t ReplaySums = 4096;
     static constexpr std::size_t ReplayBytes = 16384;
     // A frame that repeats one drawn before in the same place, found before any of the work
     // above: the colon lit and put out write the same part of the surface (`region_`) edge
     // after edge, and while nothing outside that part has changed since a frame was kept, the
     // same pixels before and after within it (and the same text records over its cells) mean
-    // the same whole picture before and after, hence the same bytes, cells and row sums. A
+    // the same whole picture before and after, hence the same bytes and cells. A
     // frame that changes anything outside the part, or text, or the layout, makes every kept
     // one stale (`repeatEpoch_`). Which kept frame leaves the picture that another starts from
     // is found by their pixels once, when they are kept; at an edge only the surface's part is
@@ -211,14 +209,13 @@ private:
         std::vector<std::uint8_t> after;     // the surface over region_ (and seen_ after it)
         bool graphicsAsAfter = false;        // graphics_ over region_ after it equals `after`
         std::vector<std::uint8_t> graphics;  // else graphics_ over region_ after it
-        std::vector<float> sums;             // rowSums_ over the region's rows and sub-pixel columns
         std::vector<TermCell> shown;         // shown_ over the region's cells (and the column after)
         std::string bytes;
         std::uint64_t lastUse = 0;
         int follows = -1;  // the kept frame whose `after` is this one's `before` (-1: none known)
     };
     static constexpr std::size_t RepeatCount = 2;
-    // Brings seen_, graphics_, the row sums and the cells over region_ to what the last repeat left.
+    // Brings seen_, graphics_ and the cells over region_ to what the last repeat left.
     void settle();
     // Gives the bytes of a frame kept as a repeat, with the state it left; false when none fits.
     bool repeat(const Surface& surface, const SurfaceRect& written);
@@ -233,7 +230,7 @@ private:
     SurfaceRect cells_read(const Dirty& cells) const;
     void copy_shown(const Dirty& cells, std::vector<TermCell>& out) const;
     bool same_shown(const Dirty& cells, const std::vector<TermCell>& want) const;
-    // Gives the bytes of a change drawn before, with the cells and row sums it left; false
+    // Gives the bytes of a change drawn before, with the cells it left; false
     // when this change was not kept.
     bool replay(const SurfaceRect& graphics, const Dirty& cells);
     Replay* begin_keeping(const SurfaceRect& graphics, const Dirty& cells);
@@ -243,7 +240,7 @@ private:
     void render_changes(const Surface& surface, const SurfaceRect& changed, const SurfaceRect& written);
     bool text_intact(const Surface& surface, int row, int column) const;
     void mask_text_cells(const SurfaceRect& rect);
-    void sum_rows(const SurfaceRect& rect);
+    void sum_row(int y, int u0, int u1);
     Dirty cells_reached(const SurfaceRect& rect) const;
     // Recomputes the cells of the rectangle and writes those that differ from what the
     // terminal shows (all of them when everything is true).
@@ -277,7 +274,7 @@ private:
 
     AxisMap xMap_;
     AxisMap yMap_;
-    std::vector<float> rowSums_;   // ScreenHeight x across_: each row of graphics_ summed per sub-pixel column
+    std::vector<float> rowSum_;   // one row of graphics_ summed per sub-pixel column, as a redraw reads it
     std::vector<float> coverage_;  // one row of sub-pixels
     std::vector<unsigned> cellBits_;  // the sub-pixels of one row of cells, gathered row by row
     PackedPicture seen_;  // the surface's pixels at the last render
@@ -312,8 +309,8 @@ private:
     std::uint64_t uses_ = 0;
     std::array<Replay, ReplayCount> replays_{};
     SurfaceRect region_;              // where the kept repeats lie
-    // The kept frame whose `after` region_ shows (-1: none known), and whether seen_, graphics_,
-    // the row sums and shown_ there are still to be brought to it (a repeat leaves that to settle()).
+    // The kept frame whose `after` region_ shows (-1: none known), and whether seen_, graphics_
+    // and shown_ there are still to be brought to it (a repeat leaves that to settle()).
     int regionState_ = -1;
     bool unsettled_ = false;
     std::uint64_t repeatEpoch_ = 1;

@@ -38,7 +38,7 @@ while IFS='|' read -r args want; do
     got=$?
     # shellcheck disable=SC2086
     "$bin/chronoluminax" $args >"$work/l-out" 2>"$work/l-err"
-    [ "$got" = "$want" ] || fail "'$args' ended with status $got, not $want"
+    [ "$got" = "$want" ] || fail "'$args' ended with status $got, not $want: $(cat "$work/w-err")"
     tr -d '\r' <"$work/w-out" | cmp -s - "$work/l-out" || fail "'$args' wrote something else than on Linux"
     tr -d '\r' <"$work/w-err" | cmp -s - "$work/l-err" || fail "'$args' said something else than on Linux: $(cat "$work/w-err")"
 done <<'ROWS'

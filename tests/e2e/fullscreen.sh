@@ -172,6 +172,14 @@ for ((i = 0; i < 100; i++)); do
     xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
     sleep 0.1
 done
+# A user presses F11 on a window that is shown and has the focus: on a busy machine openbox may
+# still be mapping it after the frame is there, and a focus asked of a window not yet shown fails.
+for ((i = 0; i < 100; i++)); do
+    xwininfo -id "$wid" 2>/dev/null | grep -q 'Map State: IsViewable' &&
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && break
+    xdotool windowfocus "$wid" 2>/dev/null
+    sleep 0.1
+done
 sleep 0.5
 first=$(geometry "$wid")
 send F11

@@ -10,9 +10,11 @@
 // then a smooth scale down into it (SharpScaler, below).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/screen.h"
@@ -115,6 +117,39 @@ SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after);
 // The same, looking only within `within` (the part written since `before`): the pixels
 // outside it are taken as the same.
 SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within);
+
+// The part of r on the 640 x 200 surface; empty when none of it is.
+SurfaceRect on_surface_part(const SurfaceRect& r);
+
+// A rectangle r of a picture kept row after row, `pitch` elements a row (ScreenWidth for a
+// surface): its elements copied out row after row, whether it holds such a copy, and a copy
+// put back. What a backend keeps of a change it may meet again (the colon lit and put out).
+template <class T>
+void copy_part(const T* picture, std::size_t pitch, const SurfaceRect& r, std::vector<T>& out) {
+    out.clear();
+    for (int y = r.y0; y <= r.y1; ++y) {
+        const T* row = picture + static_cast<std::size_t>(y) * pitch;
+        out.insert(out.end(), row + r.x0, row + r.x1 + 1);
+    }
+}
+template <class T>
+[[nodiscard]] bool part_holds(const T* picture, std::size_t pitch, const SurfaceRect& r, const std::vector<T>& kept) {
+    const auto width = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+    if (kept.size() != width * static_cast<std::size_t>(r.y1 - r.y0 + 1)) return false;
+    const T* k = kept.data();
+    for (int y = r.y0; y <= r.y1; ++y, k += width) {
+        const T* row = picture + static_cast<std::size_t>(y) * pitch + r.x0;
+        if (!std::equal(row, row + width, k)) return false;
+    }
+    return true;
+}
+template <class T>
+void put_part(T* picture, std::size_t pitch, const SurfaceRect& r, const std::vector<T>& kept) {
+    const auto width = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+    const T* k = kept.data();
+    for (int y = r.y0; y <= r.y1; ++y, k += width)
+        std::memcpy(picture + static_cast<std::size_t>(y) * pitch + r.x0, k, width * sizeof(T));
+}
 
 // The most rectangles changed_rects gives for one change.
 inline constexpr int MaxChangedRects = 8;

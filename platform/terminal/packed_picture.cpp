@@ -1,17 +1,26 @@
 #include "platform/terminal/packed_picture.h"
 
-#include <algorithm>
 #include <bit>
 
+#include "platform/fit.h"
+
 namespace clx {
+
+namespace {
+// 64 surface pixels (one byte each, the colour in the lowest bit) as one word, the first in
+// the lowest bit.
+std::uint64_t pack_word(const std::uint8_t* pixels) {
+    std::uint64_t w = 0;
+    for (int b = 0; b < 64; ++b) w |= static_cast<std::uint64_t>(pixels[b] & 1u) << b;
+    return w;
+}
+}  // namespace
 
 void PackedPicture::copy_row(int y, int x0, int x1, const std::uint8_t* surfaceRow) {
     for (int x = x0; x <= x1;) {
         // A whole word at a time where the span covers it.
         if ((x & 63) == 0 && x + 63 <= x1) {
-            std::uint64_t w = 0;
-            for (int b = 0; b < 64; ++b) w |= static_cast<std::uint64_t>(surfaceRow[x + b] & 1u) << b;
-            words_[index(x, y)] = w;
+            words_[index(x, y)] = pack_word(surfaceRow + x);
             x += 64;
             continue;
         }
@@ -56,9 +65,7 @@ bool PackedPicture::row_differs(int y, int x0, int x1, const std::uint8_t* row, 
     // and the span's ends masked off.
     first = -1;
     for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
-        std::uint64_t packed = 0;
-        for (int b = 0; b < 64; ++b) packed |= static_cast<std::uint64_t>(row[w * 64 + b] & 1u) << b;
-        std::uint64_t diff = packed ^ words_[static_cast<std::size_t>(y) * WordsPerRow + static_cast<std::size_t>(w)];
+        std::uint64_t diff = pack_word(row + w * 64) ^ words_[index(w * 64, y)];
         if (w == x0 >> 6) diff &= ~std::uint64_t{0} << (x0 & 63);
         if (w == x1 >> 6 && (x1 & 63) != 63) diff &= (std::uint64_t{1} << ((x1 & 63) + 1)) - 1;
         if (diff == 0) continue;
@@ -69,9 +76,7 @@ bool PackedPicture::row_differs(int y, int x0, int x1, const std::uint8_t* row, 
 }
 
 SurfaceRect PackedPicture::changed_rect(const Surface::Pixels& after, const SurfaceRect& within) const {
-    if (within.empty()) return {};
-    const SurfaceRect r{std::max(within.x0, 0), std::max(within.y0, 0), std::min(within.x1, ScreenWidth - 1),
-                        std::min(within.y1, ScreenHeight - 1)};
+    const SurfaceRect r = on_surface_part(within);
     if (r.empty()) return {};
     SurfaceRect changed;
     for (int y = r.y0; y <= r.y1; ++y) {

@@ -726,54 +726,17 @@ SurfaceRect TermRenderer::cells_read(const Dirty& cells) const {
     return SurfaceRect{first(xMap_, u0), first(yMap_, v0), last(xMap_, u1), last(yMap_, v1)};
 }
 
+SurfaceRect TermRenderer::shown_part(const Dirty& cells) const {
+    return SurfaceRect{cells.c0, cells.r0, std::min(cells.c1 + 1, area_.cols - 1), cells.r1};
+}
+
 void TermRenderer::copy_shown(const Dirty& cells, std::vector<TermCell>& out) const {
-    out.clear();
-    const int last = std::min(cells.c1 + 1, area_.cols - 1);
-    for (int r = cells.r0; r <= cells.r1; ++r) {
-        const auto row = shown_.begin() + static_cast<std::ptrdiff_t>(r * area_.cols);
-        out.insert(out.end(), row + cells.c0, row + last + 1);
-    }
+    copy_part(shown_.data(), static_cast<std::size_t>(area_.cols), shown_part(cells), out);
 }
 
 bool TermRenderer::same_shown(const Dirty& cells, const std::vector<TermCell>& want) const {
-    const int last = std::min(cells.c1 + 1, area_.cols - 1);
-    const std::size_t width = static_cast<std::size_t>(last - cells.c0 + 1);
-    auto kept = want.begin();
-    for (int r = cells.r0; r <= cells.r1; ++r, kept += static_cast<std::ptrdiff_t>(width)) {
-        const auto row = shown_.begin() + static_cast<std::ptrdiff_t>(r * area_.cols + cells.c0);
-        if (!std::equal(row, row + static_cast<std::ptrdiff_t>(width), kept)) return false;
-    }
-    return true;
+    return part_holds(shown_.data(), static_cast<std::size_t>(area_.cols), shown_part(cells), want);
 }
-
-namespace {
-// Appends the bytes of rect (rows y0..y1, columns x0..x1) of a 640-wide picture to out, or
-// tells whether they equal `kept` there.
-template <class T>
-void gather(const T* picture, std::size_t pitch, int x0, int y0, int x1, int y1, std::vector<T>& out) {
-    out.clear();
-    for (int y = y0; y <= y1; ++y) {
-        const T* row = picture + static_cast<std::size_t>(y) * pitch;
-        out.insert(out.end(), row + x0, row + x1 + 1);
-    }
-}
-template <class T>
-bool same(const T* picture, std::size_t pitch, int x0, int y0, int x1, int y1, const std::vector<T>& kept) {
-    const auto width = static_cast<std::size_t>(x1 - x0 + 1);
-    if (kept.size() != width * static_cast<std::size_t>(y1 - y0 + 1)) return false;
-    const T* k = kept.data();
-    for (int y = y0; y <= y1; ++y, k += width) {
-        if (std::memcmp(picture + static_cast<std::size_t>(y) * pitch + x0, k, width * sizeof(T)) != 0) return false;
-    }
-    return true;
-}
-template <class T>
-void scatter(T* picture, std::size_t pitch, int x0, int y0, int x1, int y1, const std::vector<T>& kept) {
-    const auto width = static_cast<std::size_t>(x1 - x0 + 1);
-    const T* k = kept.data();
-    for (int y = y0; y <= y1; ++y, k += width) std::memcpy(picture + static_cast<std::size_t>(y) * pitch + x0, k, width * sizeof(T));
-}
-}  // namespace
 
 bool TermRenderer::replay(const SurfaceRect& graphics, const Dirty& cells) {
     for (Replay& r : replays_) {
@@ -783,8 +746,7 @@ bool TermRenderer::replay(const SurfaceRect& graphics, const Dirty& cells) {
         if (!graphics_.same(r.read, r.pixels)) continue;
         if (!same_shown(cells, r.before)) continue;
         // The same change on the same picture: what working it out gave, again.
-        const int last = std::min(cells.c1 + 1, area_.cols - 1);
-        scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, last, cells.r1, r.after);
+        put_part(shown_.data(), static_cast<std::size_t>(area_.cols), shown_part(cells), r.after);
         out_.assign(r.bytes);
         r.lastUse = ++uses_;
         return true;
@@ -860,7 +822,7 @@ bool TermRenderer::repeat(const Surface& surface, const SurfaceRect& written) {
         Repeat& r = repeats_[i];
         // Kept from the picture the part shows now, to the one the surface has there now.
         if (r.generation != generation_ || r.epoch != repeatEpoch_ || r.follows != regionState_) continue;
-        if (!same(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r.after)) continue;
+        if (!part_holds(surface.pixels.data(), ScreenWidth, g, r.after)) continue;
         if (!text_as_seen(surface, g)) return false;
         // The same picture before and after as when it was kept: what working it out gave, again.
         // The cells and pictures it left are taken when a frame is next worked out
@@ -882,7 +844,7 @@ void TermRenderer::settle() {
     seen_.scatter(g, r.after);
     graphics_.scatter(g, r.graphicsAsAfter ? r.after : r.graphics);
     const Dirty cells = shown_reach(g);
-    scatter(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r.shown);
+    put_part(shown_.data(), static_cast<std::size_t>(area_.cols), SurfaceRect{cells.c0, cells.r0, cells.c1, cells.r1}, r.shown);
 }
 
 void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& written, const SurfaceRect& changed,
@@ -920,7 +882,7 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     for (Repeat& c : repeats_) {
         if (c.follows == self) c.follows = -1;
     }
-    gather(surface.pixels.data(), ScreenWidth, g.x0, g.y0, g.x1, g.y1, r->after);
+    copy_part(surface.pixels.data(), ScreenWidth, g, r->after);
     // A repeat copies the surface's pixels as seen_: kept only where they are what seen_ holds.
     if (!seen_.same(g, r->after)) return;
     r->before.assign(regionBefore_.begin(), regionBefore_.end());
@@ -930,7 +892,7 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     } else {
         graphics_.gather(g, r->graphics);
     }
-    gather(shown_.data(), static_cast<std::size_t>(area_.cols), cells.c0, cells.r0, cells.c1, cells.r1, r->shown);
+    copy_part(shown_.data(), static_cast<std::size_t>(area_.cols), SurfaceRect{cells.c0, cells.r0, cells.c1, cells.r1}, r->shown);
     r->bytes.assign(out_);
     r->generation = generation_;
     r->epoch = repeatEpoch_;
@@ -1096,9 +1058,7 @@ std::string_view TermRenderer::render(const Surface& surface) {
     }
     if (written.empty()) return {};
     // The written part on the surface (a record may reach past its edges).
-    SurfaceRect part{std::max(written.x0, 0), std::max(written.y0, 0), std::min(written.x1, ScreenWidth - 1),
-                     std::min(written.y1, ScreenHeight - 1)};
-    if (part.empty()) part = SurfaceRect{};
+    const SurfaceRect part = on_surface_part(written);
     if (!part.empty() && repeat(surface, part)) return out_.empty() ? std::string_view{} : std::string_view{out_};
     settle();
     regionBefore_.clear();

@@ -228,6 +228,9 @@ private:
     [[nodiscard]] Dirty shown_reach(const SurfaceRect& rect) const;
 
     SurfaceRect cells_read(const Dirty& cells) const;
+    // The cells of shown_ that a change of `cells` can move (they and the column after), and
+    // their copy kept or compared.
+    [[nodiscard]] SurfaceRect shown_part(const Dirty& cells) const;
     void copy_shown(const Dirty& cells, std::vector<TermCell>& out) const;
     bool same_shown(const Dirty& cells, const std::vector<TermCell>& want) const;
     // Gives the bytes of a change drawn before, with the cells it left; false

@@ -1,7 +1,6 @@
 #include "platform/wayland/dots_layer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace clx::wayland {
 
@@ -18,25 +17,6 @@ int ceil_to(int v, int step) { return -floor_to(-v, step); }
 
 }  // namespace
 
-void Blink::copy_out(const SurfacePixels& from, const SurfaceRect& r, std::vector<std::uint8_t>& to) {
-    const int width = r.x1 - r.x0 + 1;
-    to.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(r.y1 - r.y0 + 1));
-    std::uint8_t* out = to.data();
-    for (int y = r.y0; y <= r.y1; ++y, out += width)
-        std::memcpy(out, from.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width));
-}
-
-bool Blink::same(const SurfacePixels& picture, const SurfaceRect& r, const std::vector<std::uint8_t>& kept) {
-    const int width = r.x1 - r.x0 + 1;
-    if (kept.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(r.y1 - r.y0 + 1)) return false;
-    const std::uint8_t* k = kept.data();
-    for (int y = r.y0; y <= r.y1; ++y, k += width) {
-        if (std::memcmp(k, picture.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width)) != 0)
-            return false;
-    }
-    return true;
-}
-
 void Blink::observe(const SurfacePixels& before, const SurfacePixels& after) {
     const SurfaceRect u = changed_rect(before.data(), after.data());
     if (u.empty()) return;
@@ -45,19 +25,20 @@ void Blink::observe(const SurfacePixels& before, const SurfacePixels& after) {
         return;
     }
     // The change back: what the last change put there goes, what it took away returns.
-    if (haveLast_ && u == lastRegion_ && same(after, u, lastBefore_) && same(before, u, lastAfter_)) {
+    if (haveLast_ && u == lastRegion_ && part_holds(after.data(), ScreenWidth, u, lastBefore_) &&
+        part_holds(before.data(), ScreenWidth, u, lastAfter_)) {
         known_ = true;
         region_ = u;
-        copy_out(before, u, out_);
-        copy_out(after, u, lit_);
+        copy_part(before.data(), ScreenWidth, u, out_);
+        copy_part(after.data(), ScreenWidth, u, lit_);
         if (ink_in(out_) > ink_in(lit_)) std::swap(out_, lit_);
         haveLast_ = false;
         return;
     }
     haveLast_ = true;
     lastRegion_ = u;
-    copy_out(before, u, lastBefore_);
-    copy_out(after, u, lastAfter_);
+    copy_part(before.data(), ScreenWidth, u, lastBefore_);
+    copy_part(after.data(), ScreenWidth, u, lastAfter_);
 }
 
 void Blink::forget() {
@@ -67,18 +48,14 @@ void Blink::forget() {
 
 Blink::State Blink::state_of(const SurfacePixels& picture) const {
     if (!known_) return State::Neither;
-    if (same(picture, region_, lit_)) return State::Lit;
-    if (same(picture, region_, out_)) return State::Out;
+    if (part_holds(picture.data(), ScreenWidth, region_, lit_)) return State::Lit;
+    if (part_holds(picture.data(), ScreenWidth, region_, out_)) return State::Out;
     return State::Neither;
 }
 
 void Blink::put_out(const SurfacePixels& picture, SurfacePixels& out) const {
     out = picture;
-    if (!known_) return;
-    const int width = region_.x1 - region_.x0 + 1;
-    const std::uint8_t* from = out_.data();
-    for (int y = region_.y0; y <= region_.y1; ++y, from += width)
-        std::memcpy(out.data() + y * ScreenWidth + region_.x0, from, static_cast<std::size_t>(width));
+    if (known_) put_part(out.data(), ScreenWidth, region_, out_);
 }
 
 void BoxSamples::lay_out(const FitBox& box) {

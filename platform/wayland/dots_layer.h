@@ -51,9 +51,6 @@ public:
     void put_out(const SurfacePixels& picture, SurfacePixels& out) const;
 
 private:
-    static void copy_out(const SurfacePixels& from, const SurfaceRect& r, std::vector<std::uint8_t>& to);
-    static bool same(const SurfacePixels& picture, const SurfaceRect& r, const std::vector<std::uint8_t>& kept);
-
     bool known_ = false;
     SurfaceRect region_;
     std::vector<std::uint8_t> lit_;

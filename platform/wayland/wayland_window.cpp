@@ -747,14 +747,7 @@ private:
     }
 
     bool same_source(const Pixels& picture) const {
-        const SurfaceRect& r = dotsPlace_.read;
-        const int width = r.x1 - r.x0 + 1;
-        const std::uint8_t* kept = dotsSource_.data();
-        for (int y = r.y0; y <= r.y1; ++y, kept += width) {
-            if (std::memcmp(kept, picture.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width)) != 0)
-                return false;
-        }
-        return true;
+        return part_holds(picture.data(), ScreenWidth, dotsPlace_.read, dotsSource_);
     }
 
     // Draws the lit dots of `picture` into a buffer of their own and commits it to the dots'
@@ -776,12 +769,7 @@ private:
         }
         if (dotsBuffer_ == nullptr) dotsBuffer_ = make_buffer(box.width, box.height);
         samples_.draw(picture.data(), dotsPlace_, scaler_.palette().data(), dotsBuffer_->data, dotsBuffer_->width);
-        const SurfaceRect& r = dotsPlace_.read;
-        const int width = r.x1 - r.x0 + 1;
-        dotsSource_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(r.y1 - r.y0 + 1));
-        std::uint8_t* out = dotsSource_.data();
-        for (int y = r.y0; y <= r.y1; ++y, out += width)
-            std::memcpy(out, picture.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width));
+        copy_part(picture.data(), ScreenWidth, dotsPlace_.read, dotsSource_);
         wl_surface_set_buffer_scale(dotsSurface_, dotsScale_);
         wl_subsurface_set_position(dotsSub_, box.x / dotsScale_, box.y / dotsScale_);
         wl_surface_attach(dotsSurface_, dotsBuffer_->buffer, 0, 0);

@@ -20,31 +20,11 @@ void copy_rects(SurfacePixels& shown, const SurfacePixels& pixels, const Changed
 }
 }  // namespace
 
-namespace {
-// Whether the part r of `picture` holds the pixels `kept` (row after row).
-bool part_is(const SurfacePixels& picture, const SurfaceRect& r, const std::vector<std::uint8_t>& kept) {
-    const auto width = static_cast<std::size_t>(r.x1 - r.x0 + 1);
-    if (kept.size() != width * static_cast<std::size_t>(r.y1 - r.y0 + 1)) return false;
-    const std::uint8_t* k = kept.data();
-    for (int y = r.y0; y <= r.y1; ++y, k += width) {
-        if (std::memcmp(picture.data() + static_cast<std::size_t>(y * ScreenWidth + r.x0), k, width) != 0) return false;
-    }
-    return true;
-}
-
-void keep_part(const SurfacePixels& picture, const SurfaceRect& r, std::vector<std::uint8_t>& kept) {
-    kept.clear();
-    for (int y = r.y0; y <= r.y1; ++y) {
-        const std::uint8_t* row = picture.data() + static_cast<std::size_t>(y * ScreenWidth);
-        kept.insert(kept.end(), row + r.x0, row + r.x1 + 1);
-    }
-}
-}  // namespace
-
 bool WindowPicture::known_change(const SurfacePixels& pixels, const SurfaceRect& written) {
     for (Change& c : changes_) {
         if (c.lastUse == 0 || !(c.written == written)) continue;
-        if (!part_is(shown_, written, c.before) || !part_is(pixels, written, c.after)) continue;
+        if (!part_holds(shown_.data(), ScreenWidth, written, c.before) || !part_holds(pixels.data(), ScreenWidth, written, c.after))
+            continue;
         changed_ = c.rects;
         c.lastUse = ++uses_;
         return true;
@@ -53,7 +33,7 @@ bool WindowPicture::known_change(const SurfacePixels& pixels, const SurfaceRect&
 }
 
 void WindowPicture::keep_change(const SurfacePixels& pixels, const SurfaceRect& written) {
-    if (written.empty() || written.x0 < 0 || written.y0 < 0 || written.x1 >= ScreenWidth || written.y1 >= ScreenHeight) return;
+    if (written.empty() || !(on_surface_part(written) == written)) return;
     const auto area = static_cast<std::size_t>(written.x1 - written.x0 + 1) * static_cast<std::size_t>(written.y1 - written.y0 + 1);
     if (area > ChangePixels) return;
     Change* k = &changes_[0];
@@ -61,8 +41,8 @@ void WindowPicture::keep_change(const SurfacePixels& pixels, const SurfaceRect& 
         if (c.lastUse < k->lastUse) k = &c;
     }
     k->written = written;
-    keep_part(shown_, written, k->before);
-    keep_part(pixels, written, k->after);
+    copy_part(shown_.data(), ScreenWidth, written, k->before);
+    copy_part(pixels.data(), ScreenWidth, written, k->after);
     k->rects = changed_;
     k->lastUse = ++uses_;
 }
@@ -111,7 +91,7 @@ bool WindowPicture::laid_out_for(const OutputImage& image) const {
 
 bool WindowPicture::copy_scaled(const SurfaceRect& changed, const OutputImage& image, FitBox& box) {
     for (Scaled& k : scaled_) {
-        if (k.layout != layout_ || !(k.changed == changed) || !part_is(shown_, k.read, k.surface)) continue;
+        if (k.layout != layout_ || !(k.changed == changed) || !part_holds(shown_.data(), ScreenWidth, k.read, k.surface)) continue;
         const auto width = static_cast<std::size_t>(k.box.width);
         const std::uint32_t* from = k.output.data();
         for (int y = 0; y < k.box.height; ++y, from += width) {
@@ -143,7 +123,7 @@ void WindowPicture::keep_scaled(const SurfaceRect& changed, const OutputImage& i
     k->changed = changed;
     k->read = read;
     k->box = box;
-    keep_part(shown_, read, k->surface);
+    copy_part(shown_.data(), ScreenWidth, read, k->surface);
     k->output.clear();
     for (int y = 0; y < box.height; ++y) {
         const std::uint32_t* row = image.pixels + static_cast<std::ptrdiff_t>(box.y + y) * image.pitch + box.x;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #ifndef CLX_PNG_WITHOUT_LIBPNG
+#include <dlfcn.h>
 #include <png.h>
 #endif
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,48 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::string_view CannotWrite = "cannot write";
 constexpr std::string_view CannotRead = "cannot read";
+
+#ifndef CLX_PNG_WITHOUT_LIBPNG
+// libpng, loaded when the first picture is read or written: a clock that writes no picture maps
+// none of it (nor zlib, which it brings), for the whole of its run.
+#define CLX_NUMBER_TEXT(n) #n
+#define CLX_NUMBER(n) CLX_NUMBER_TEXT(n)
+constexpr const char* LibpngName = "libpng" CLX_NUMBER(PNG_LIBPNG_VER_DLLNUM) ".so." CLX_NUMBER(PNG_LIBPNG_VER_SONUM);
+#undef CLX_NUMBER
+#undef CLX_NUMBER_TEXT
+
+struct Libpng {
+    decltype(&png_image_begin_read_from_stdio) begin_read_from_stdio = nullptr;
+    decltype(&png_image_finish_read) finish_read = nullptr;
+    decltype(&png_image_free) free = nullptr;
+    decltype(&png_image_write_to_stdio) write_to_stdio = nullptr;
+};
+
+// The library's calls, or a refusal naming `path` and why the library could not be had.
+const Libpng& libpng(std::string_view what, const std::string& path) {
+    static Libpng lib;
+    if (lib.free != nullptr) return lib;
+    void* handle = ::dlopen(LibpngName, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        fail(what, path, std::string("libpng could not be loaded: ") + (why != nullptr ? why : LibpngName));
+    }
+    Libpng found;
+    const auto take = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(handle, name));
+        if (call == nullptr) {
+            ::dlclose(handle);
+            fail(what, path, std::string("libpng could not be loaded: ") + LibpngName + " has no " + name);
+        }
+    };
+    take(found.begin_read_from_stdio, "png_image_begin_read_from_stdio");
+    take(found.finish_read, "png_image_finish_read");
+    take(found.write_to_stdio, "png_image_write_to_stdio");
+    take(found.free, "png_image_free");
+    lib = found;  // kept loaded for the rest of the run
+    return lib;
+}
+#endif
 
 // Flushes and closes a written file, so that a full disk is reported (naming path) instead of
 // leaving a short file.
@@ -423,14 +467,14 @@ void put_png(std::FILE* file, const std::string& name, const Bitmap& bitmap, Rgb
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 2;
 
+    const Libpng& png = libpng(CannotWrite, name);
     errno = 0;
-    const int ok = png_image_write_to_stdio(&image, file, 0, indices.data(), bitmap.width,
-                                            colourMap.data());
+    const int ok = png.write_to_stdio(&image, file, 0, indices.data(), bitmap.width, colourMap.data());
     if (ok == 0) {
         // A failed write to the file (a full disk) is told by errno; libpng only says "write".
         const int error = errno;
         const std::string reason = image.message;
-        png_image_free(&image);
+        png.free(&image);
         if (error != 0) fail_errno(CannotWrite, name, error);
         fail(CannotWrite, name, reason);
     }
@@ -457,19 +501,20 @@ void put_pbm(std::FILE* file, const std::string& name, const Bitmap& bitmap) {
 // The pixels of a PNG file in the given libpng format, with its size.
 std::vector<std::uint8_t> read_png_as(const std::string& path, png_uint_32 format, int& width, int& height) {
     File file = open_for_reading(path);
+    const Libpng& png = libpng(CannotRead, path);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) fail(CannotRead, path, image.message);
+    if (png.begin_read_from_stdio(&image, file.get()) == 0) fail(CannotRead, path, image.message);
     if (image.width < 1 || image.height < 1 || image.width > static_cast<png_uint_32>(MaxReadSide) ||
         image.height > static_cast<png_uint_32>(MaxReadSide)) {
-        png_image_free(&image);
+        png.free(&image);
         fail(CannotRead, path, "unsupported picture size");
     }
     image.format = format;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+    if (png.finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
         const std::string reason = image.message;
-        png_image_free(&image);
+        png.free(&image);
         fail(CannotRead, path, reason);
     }
     width = static_cast<int>(image.width);
@@ -498,12 +543,13 @@ void write_argb_png(const std::string& path, int width, int height, const std::v
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
+    const Libpng& png = libpng(CannotWrite, path);
     write_named(path, [&](std::FILE* f) {
         errno = 0;
-        if (png_image_write_to_stdio(&image, f, 0, rgba.data(), width * 4, nullptr) == 0) {
+        if (png.write_to_stdio(&image, f, 0, rgba.data(), width * 4, nullptr) == 0) {
             const int error = errno;
             const std::string reason = image.message;
-            png_image_free(&image);
+            png.free(&image);
             if (error != 0) fail_errno(CannotWrite, path, error);
             fail(CannotWrite, path, reason);
         }

@@ -287,10 +287,12 @@ private:
 
     // The characters laid out as text, per area cell (0: none), and where they are.
     std::vector<char> placed_;
-    std::array<int, TextRows * TextColumns + 64> placedAt_{};
+    std::array<int, TextRows * TextColumns + 64> placedAt_;  // unset: see words_
     int placedCount_ = 0;
 
-    // The fitted layout's working lists (lay_out_fitted), fixed in size.
+    // The fitted layout's working lists (lay_out_fitted), fixed in size. They and placedAt_
+    // are left unset (each entry is written before it is read, up to its count), so that the
+    // 64 kB they take stay out of memory but for the entries a layout fills.
     struct Word {
         int row, col, length;  // text row 1-25, column 1-80 of its first character
     };
@@ -301,8 +303,8 @@ private:
         int pieceFirst, pieceEnd, firstRow, row;
         bool kept;  // its lines as they are; else its words wrapped to the width
     };
-    std::array<Word, TextRows * TextColumns> words_{};
-    std::array<Piece, TextRows * TextColumns> pieces_{};
+    std::array<Word, TextRows * TextColumns> words_;
+    std::array<Piece, TextRows * TextColumns> pieces_;
     std::array<Block, TextRows> blockList_{};
 
     std::vector<TermCell> shown_;  // what the terminal shows now, per area cell

@@ -124,6 +124,14 @@ for pair in "$prog:$depends" "$module:$window_depends"; do
   done
 done
 readelf -d "$prog" | grep -q 'NEEDED.*libSDL2' && fail "the program itself links SDL2: terminal runs would load it"
+# libpng is loaded by the program when it reads or writes a picture, not linked, so that a clock
+# that writes none maps none of it; Depends still names the package that holds it.
+readelf -d "$prog" | grep -q 'NEEDED.*libpng' && fail "the program links libpng: every run would map it"
+png_path=$(ldconfig -p | awk '$1 == "libpng16.so.16" && /x86-64/ { print $NF; exit }')
+[ -n "$png_path" ] || fail "the loader does not find libpng16.so.16"
+owner=$(dpkg -S "$png_path" 2>/dev/null || dpkg -S "$(realpath "$png_path")" 2>/dev/null)
+owner=${owner%%:*}
+names "$depends" | grep -qxF -- "$owner" || fail "libpng16.so.16, which the program loads, is in $owner, which its package's Depends ($depends) lacks"
 echo "ok: Depends of chronoluminax: $depends"
 echo "ok: Depends of chronoluminax-window: $window_depends"
 

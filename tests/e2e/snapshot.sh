@@ -111,5 +111,20 @@ if [ -w /dev/full ]; then
   [ "$(cat "$work/stderr")" = "chronoluminax: cannot write standard output: No space left on device" ] ||
     fail "--snapshot - onto a full disk: $(cat "$work/stderr")"
 fi
+# libpng is loaded when the picture is written: one that cannot be loaded is said in one line,
+# status 1, and leaves no file; a PBM needs no libpng.
+mkdir "$work/lib"
+echo "not a library" >"$work/lib/libpng16.so.16"
+LD_LIBRARY_PATH=$work/lib expect_error 1 --snapshot "$work/nolib.png" --at 10:58
+[ "$(cat "$work/stderr")" = "chronoluminax: cannot write $work/nolib.png: libpng could not be loaded: $work/lib/libpng16.so.16: file too short" ] ||
+  fail "a libpng that cannot be loaded: $(cat "$work/stderr")"
+[ ! -e "$work/nolib.png" ] || fail "a libpng that cannot be loaded left a file"
+LD_LIBRARY_PATH=$work/lib "$bin" --snapshot "$work/nolib.pbm" --at 10:58 || fail "a PBM needs libpng"
+cmp -s "$work/nolib.pbm" "$work/face-10.58.pbm" || fail "the PBM without libpng differs"
+if command -v cc >/dev/null && cc -shared -o "$work/lib/libpng16.so.16" -x c /dev/null 2>/dev/null; then
+  LD_LIBRARY_PATH=$work/lib expect_error 1 --snapshot - --at 10:58
+  [ "$(cat "$work/stderr")" = "chronoluminax: cannot write standard output: libpng could not be loaded: libpng16.so.16 has no png_image_begin_read_from_stdio" ] ||
+    fail "a libpng without its calls: $(cat "$work/stderr")"
+fi
 echo "ok: bad times and unwritable files give one line and a non-zero status"
 echo PASS

@@ -106,6 +106,12 @@ file -b "$prog" | grep -q 'stripped' && ! file -b "$prog" | grep -q 'not strippe
 command -v ldd >/dev/null || fail "ldd is not installed"
 module=$root/${module_path#./}
 file -b "$module" | grep -q 'stripped' && ! file -b "$module" | grep -q 'not stripped' || fail "the packaged window module is not stripped"
+# The package that holds the library at $1 (by its path, or by the file it links to).
+owner_of() {
+  local owner
+  owner=$(dpkg -S "$1" 2>/dev/null || dpkg -S "$(realpath "$1")" 2>/dev/null)
+  echo "${owner%%:*}"
+}
 for pair in "$prog:$depends" "$module:$window_depends"; do
   elf=${pair%%:*}
   elf_depends=${pair#*:}
@@ -117,8 +123,7 @@ for pair in "$prog:$depends" "$module:$window_depends"; do
     # thread-local storage) is named by its path, without "=>".
     [ -n "$path" ] || path=$(ldd "$elf" | awk -v so="$soname" '$1 ~ "/" so "$" { print $1 }')
     [ -n "$path" ] || fail "the loader does not find $soname for ${elf#"$root"}"
-    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null)
-    owner=${owner%%:*}
+    owner=$(owner_of "$path")
     [ -n "$owner" ] || fail "no installed package holds $path ($soname)"
     names "$elf_depends" | grep -qxF -- "$owner" || fail "$soname of ${elf#"$root"} is in $owner, which its package's Depends ($elf_depends) lacks"
   done
@@ -129,8 +134,8 @@ readelf -d "$prog" | grep -q 'NEEDED.*libSDL2' && fail "the program itself links
 readelf -d "$prog" | grep -q 'NEEDED.*libpng' && fail "the program links libpng: every run would map it"
 png_path=$(ldconfig -p | awk '$1 == "libpng16.so.16" && /x86-64/ { print $NF; exit }')
 [ -n "$png_path" ] || fail "the loader does not find libpng16.so.16"
-owner=$(dpkg -S "$png_path" 2>/dev/null || dpkg -S "$(realpath "$png_path")" 2>/dev/null)
-owner=${owner%%:*}
+owner=$(owner_of "$png_path")
+[ -n "$owner" ] || fail "no installed package holds $png_path (libpng16.so.16)"
 names "$depends" | grep -qxF -- "$owner" || fail "libpng16.so.16, which the program loads, is in $owner, which its package's Depends ($depends) lacks"
 echo "ok: Depends of chronoluminax: $depends"
 echo "ok: Depends of chronoluminax-window: $window_depends"

@@ -372,13 +372,21 @@ test('keys 1, 9 and 0 set the colon\'s on-time: a tenth, nine tenths, solid', as
   await page.press(' ');
   await wait_for_frame(page, 0, (e) => colon_change(e) === 'off', 'the first flash to end');
 
-  // A key takes effect at the next flash; flashes starting a second after it show it.
-  const flashes = async (key, seconds) => {
+  // A key takes effect at the next flash; flashes starting a second after it show it. Where a
+  // whole flash is wanted and the browser, on a loaded machine, has not yet drawn the end of
+  // one when the time is up, its frames are waited for (at most 5 s more).
+  const flashes = async (key, seconds, whole = true) => {
     const pressedAt = await page.evaluate('performance.timeOrigin + performance.now()');
+    const since = pressedAt + 1000;
     const from = (await frame_log(page)).length;
     await page.press(key);
     await sleep(seconds * 1000);
-    return { entries: await frame_log(page, from), since: pressedAt + 1000 };
+    let entries = await frame_log(page, from);
+    for (const end = Date.now() + 5000; whole && on_times(entries, since).length === 0 && Date.now() < end;) {
+      await sleep(100);
+      entries = await frame_log(page, from);
+    }
+    return { entries, since };
   };
   const one = await flashes('1', 2.4);
   const oneTimes = on_times(one.entries, one.since);
@@ -390,7 +398,7 @@ test('keys 1, 9 and 0 set the colon\'s on-time: a tenth, nine tenths, solid', as
   expect(nineTimes.length >= 1, 'no whole flash after key 9');
   expect(nineTimes.every((t) => t >= 895 && t < 1000), `on-times after key 9: ${nineTimes.map(Math.round)} ms`);
 
-  const zero = await flashes('0', 2.6);
+  const zero = await flashes('0', 2.6, false);
   const offs = zero.entries.filter((e) => e.t >= zero.since && colon_change(e) === 'off');
   expectEqual(offs.length, 0, 'colon cleared after key 0');
   // Solid: the face with its colon, exactly as --snapshot draws the clock's start at the time

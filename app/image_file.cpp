@@ -403,8 +403,8 @@ Bitmap to_bitmap(const Surface& surface) {
     Bitmap b;
     b.width = ScreenWidth;
     b.height = ScreenHeight;
-    b.pixels.assign(surface.pixels.begin(), surface.pixels.end());
-    for (std::uint8_t& p : b.pixels) p &= 1;
+    b.pixels.resize(static_cast<std::size_t>(ScreenWidth) * ScreenHeight);
+    unpack_pixels(surface, SurfaceRect::whole(), b.pixels.data());
     return b;
 }
 

@@ -2,8 +2,6 @@
 // that command it on the running clock.
 #include "clock/clock.h"
 
-#include <cstring>
-
 #include "frame/draw.h"
 #include "frame/waits.h"
 
@@ -33,16 +31,15 @@ SurfaceRect colon_region(int colonX) {
             colonX + static_cast<int>(DotRadius) + 1, static_cast<int>(LowerDotY) + 5};
 }
 
-void copy_region(const Surface& s, const SurfaceRect& r, std::uint8_t* out) {
+void copy_region(const Surface& s, const SurfaceRect& r, Surface::Word* out) {
     const int width = r.x1 - r.x0 + 1;
-    for (int y = r.y0; y <= r.y1; ++y, out += width)
-        std::memcpy(out, s.pixels.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width));
+    for (int y = r.y0; y <= r.y1; ++y) *out++ = s.row_bits(r.x0, y, width);
 }
 
-bool same_region(const Surface& s, const SurfaceRect& r, const std::uint8_t* kept) {
+bool same_region(const Surface& s, const SurfaceRect& r, const Surface::Word* kept) {
     const int width = r.x1 - r.x0 + 1;
-    for (int y = r.y0; y <= r.y1; ++y, kept += width) {
-        if (std::memcmp(kept, s.pixels.data() + y * ScreenWidth + r.x0, static_cast<std::size_t>(width)) != 0) return false;
+    for (int y = r.y0; y <= r.y1; ++y) {
+        if (*kept++ != s.row_bits(r.x0, y, width)) return false;
     }
     return true;
 }
@@ -61,9 +58,8 @@ void paint_colon(Screen& screen, int colonX, int colour) {
     for (DrawingMemo::Entry& e : memo.entries) {
         if (e.key == key && e.aspect == screen.defaultAspect && e.region == region && same_region(s, region, e.before.data())) {
             const int width = region.x1 - region.x0 + 1;
-            const std::uint8_t* from = e.after.data();
-            for (int y = region.y0; y <= region.y1; ++y, from += width)
-                std::memcpy(s.pixels.data() + y * ScreenWidth + region.x0, from, static_cast<std::size_t>(width));
+            const Surface::Word* from = e.after.data();
+            for (int y = region.y0; y <= region.y1; ++y) s.put_row_bits(region.x0, y, width, *from++);
             s.touched.add(e.wrote);
             e.lastUse = ++memo.uses;
             return;

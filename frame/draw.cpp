@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "frame/fatal.h"
@@ -377,9 +376,8 @@ void fill_box(Screen& screen, double x1, double y1, double x2, double y2, std::o
     right = std::min<i64>(right, ScreenWidth - 1);
     bottom = std::min<i64>(bottom, ScreenHeight - 1);
     if (left > right || top > bottom) return;
-    auto& pixels = screen.surface.pixels;
     for (i64 row = top; row <= bottom; ++row) {
-        std::memset(pixels.data() + row * ScreenWidth + left, c, static_cast<std::size_t>(right - left + 1));
+        screen.surface.put_span(static_cast<int>(row), static_cast<int>(left), static_cast<int>(right), c);
     }
     screen.surface.touch(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                          static_cast<int>(bottom));
@@ -426,7 +424,7 @@ void flood_fill(Screen& screen, double x, double y, std::optional<int> colour, s
         int right = seed.x;
         while (left > 0 && s.at(left - 1, row) == open) --left;
         while (right < ScreenWidth - 1 && s.at(right + 1, row) == open) ++right;
-        std::memset(s.pixels.data() + row * ScreenWidth + left, fill, static_cast<std::size_t>(right - left + 1));
+        s.put_span(row, left, right, fill);
         filled.add(SurfaceRect{left, row, right, row});
         scan(row - 1, left, right);
         scan(row + 1, left, right);
@@ -454,13 +452,11 @@ void capture_image(Screen& screen, double x1, double y1, double x2, double y2, s
     const Surface& s = screen.surface;
     std::size_t out = 4;
     for (int row = 0; row < height; ++row) {
-        const std::uint8_t* line = s.pixels.data() + (top + row) * ScreenWidth + left;
         for (int byte = 0; byte < rowBytes; ++byte) {
-            unsigned bits = 0;
             const int first = byte * 8;
             const int count = std::min(8, width - first);
-            for (int i = 0; i < count; ++i) bits |= static_cast<unsigned>(line[first + i] & 1) << (7 - i);
-            store[out++] = static_cast<std::uint8_t>(bits);
+            const auto eight = static_cast<std::uint8_t>(s.row_bits(left + first, top + row, count));
+            store[out++] = reversed_bits(eight);  // the leftmost pixel in the highest bit
         }
     }
 }
@@ -485,16 +481,15 @@ void stamp_image(Screen& screen, double x, double y, DigitImage image) {
     s.touch(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + width - 1,
             static_cast<int>(top) + height - 1);
     for (int row = 0; row < height; ++row) {
-        std::uint8_t* line = s.pixels.data() + (top + row) * ScreenWidth + left;
         const std::uint8_t* bits = image.bytes.data() + 4 + static_cast<std::size_t>(row * rowBytes);
+        const int py = static_cast<int>(top) + row;
         for (int byte = 0; byte < rowBytes; ++byte) {
-            const unsigned eight = bits[byte];
-            if (eight == 0) continue;  // most of a numeral is background
-            std::uint8_t* out = line + byte * 8;
+            if (bits[byte] == 0) continue;  // most of a numeral is background
+            const int px = static_cast<int>(left) + byte * 8;
             const int count = std::min(8, width - byte * 8);
-            for (int i = 0; i < count; ++i) {
-                out[i] = static_cast<std::uint8_t>(out[i] ^ ((eight >> (7 - i)) & 1u));
-            }
+            // Bits past the image's width in its last byte are not the image's.
+            const Surface::Word eight = reversed_bits(bits[byte]) & ((Surface::Word{1} << count) - 1);
+            s.put_row_bits(px, py, count, s.row_bits(px, py, count) ^ eight);
         }
     }
 }

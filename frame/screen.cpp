@@ -18,7 +18,6 @@ constexpr std::int32_t HalfSecond = static_cast<std::int32_t>(NanosPerSecond / 2
 // Rows that a move past the bottom scrolls; row 25 lies below them and is left alone.
 constexpr int ScrollRows = 24;
 
-std::size_t pixel_index(int x, int y) { return static_cast<std::size_t>(y * ScreenWidth + x); }
 std::size_t cell_index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * TextColumns + (column - 1));
 }
@@ -37,9 +36,7 @@ void draw_character(Surface& surface, int row, int column, char ch) {
     const int left = (column - 1) * CellSize;
     const int top = (row - 1) * CellSize;
     for (int r = 0; r < CellSize; ++r) {
-        const std::uint8_t bits = font_row(shown, r);
-        std::uint8_t* line = &surface.pixels[pixel_index(left, top + r)];
-        for (int c = 0; c < CellSize; ++c) line[c] = static_cast<std::uint8_t>((bits >> (7 - c)) & 1);
+        surface.put_row_bits(left, top + r, CellSize, reversed_bits(font_row(shown, r)));
     }
     surface.text[cell_index(row, column)] = printable(ch) ? ch : '\0';
     surface.touch(left, top, left + CellSize - 1, top + CellSize - 1);
@@ -48,11 +45,11 @@ void draw_character(Surface& surface, int row, int column, char ch) {
 // Rows 1 to 24 move up one text row, pixels and recorded characters alike; row 24 becomes
 // blank. Row 25 is not part of the scroll.
 void scroll_up(Surface& surface) {
-    constexpr std::size_t rowPixels = static_cast<std::size_t>(CellSize * ScreenWidth);
-    constexpr std::size_t scrolledPixels = rowPixels * (ScrollRows - 1);
+    constexpr std::size_t rowWords = static_cast<std::size_t>(CellSize) * Surface::WordsPerRow;
+    constexpr std::size_t scrolledWords = rowWords * (ScrollRows - 1);
     auto pixels = surface.pixels.begin();
-    std::copy(pixels + rowPixels, pixels + rowPixels + scrolledPixels, pixels);
-    std::fill(pixels + scrolledPixels, pixels + scrolledPixels + rowPixels, std::uint8_t{0});
+    std::copy(pixels + rowWords, pixels + rowWords + scrolledWords, pixels);
+    std::fill(pixels + scrolledWords, pixels + scrolledWords + rowWords, Surface::Word{0});
 
     constexpr std::size_t rowCells = TextColumns;
     constexpr std::size_t scrolledCells = rowCells * (ScrollRows - 1);
@@ -80,6 +77,63 @@ void put_two_digits(TimeText& text, std::size_t at, int value) {
 }
 
 }  // namespace
+
+namespace {
+// The bits of a word from bit `from` for `count` bits (1 to 64 in all, within the word).
+constexpr Surface::Word span_mask(int from, int count) {
+    return (count >= 64 ? ~Surface::Word{0} : (Surface::Word{1} << count) - 1) << from;
+}
+}  // namespace
+
+void Surface::put_span(int y, int x0, int x1, int colour) {
+    for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
+        const int from = w == x0 >> 6 ? (x0 & 63) : 0;
+        const int to = w == x1 >> 6 ? (x1 & 63) : 63;
+        const Word mask = span_mask(from, to - from + 1);
+        Word& word = pixels[static_cast<std::size_t>(y) * WordsPerRow + static_cast<std::size_t>(w)];
+        word = (colour & 1) != 0 ? (word | mask) : (word & ~mask);
+    }
+}
+
+Surface::Word Surface::row_bits(int x, int y, int count) const { return row_bits(pixels, x, y, count); }
+
+void Surface::put_row_bits(int x, int y, int count, Word bits) { put_row_bits(pixels, x, y, count, bits); }
+
+Surface::Word Surface::row_bits(const Pixels& pixels, int x, int y, int count) {
+    const std::size_t at = word_index(x, y);
+    const int shift = x & 63;
+    Word bits = pixels[at] >> shift;
+    if (shift + count > 64) bits |= pixels[at + 1] << (64 - shift);
+    return count >= 64 ? bits : bits & ((Word{1} << count) - 1);
+}
+
+void Surface::put_row_bits(Pixels& pixels, int x, int y, int count, Word bits) {
+    const std::size_t at = word_index(x, y);
+    const int shift = x & 63;
+    const int here = std::min(count, 64 - shift);
+    const Word low = span_mask(shift, here);
+    pixels[at] = (pixels[at] & ~low) | ((bits << shift) & low);
+    if (here < count) {
+        const Word high = span_mask(0, count - here);
+        pixels[at + 1] = (pixels[at + 1] & ~high) | ((bits >> here) & high);
+    }
+}
+
+void Surface::row_bytes(int y, int x0, int x1, std::uint8_t* out) const {
+    for (int x = x0; x <= x1;) {
+        const Word w = pixels[word_index(x, y)];
+        const int end = std::min(x1, x | 63);
+        for (; x <= end; ++x) out[x] = static_cast<std::uint8_t>((w >> (x & 63)) & 1u);
+    }
+}
+
+void unpack_pixels(const Surface& surface, const SurfaceRect& rect, std::uint8_t* picture) {
+    const SurfaceRect r{std::max(rect.x0, 0), std::max(rect.y0, 0), std::min(rect.x1, ScreenWidth - 1),
+                        std::min(rect.y1, ScreenHeight - 1)};
+    if (r.empty()) return;
+    for (int y = r.y0; y <= r.y1; ++y)
+        surface.row_bytes(y, r.x0, r.x1, picture + static_cast<std::size_t>(y) * ScreenWidth);
+}
 
 void open_screen(Screen& screen) {
     // A display that cannot give the surface is fatal error 5; the platform's own reason goes

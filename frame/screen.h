@@ -43,16 +43,20 @@ struct SurfaceRect {
     friend bool operator==(const SurfaceRect&, const SurfaceRect&) = default;
 };
 
-// The drawing surface: one byte per pixel, each 0 or 1. Beside the pixels it remembers which
-// character print_text last wrote into each text cell (0: none), so that a backend can show
-// text as text; the pixels are the truth, and a backend checks them before trusting a cell.
+// The drawing surface: one bit per pixel, each row ten 64-bit words with the leftmost pixel
+// of each word in its lowest bit. Beside the pixels it remembers which character print_text
+// last wrote into each text cell (0: none), so that a backend can show text as text; the
+// pixels are the truth, and a backend checks them before trusting a cell.
 //
 // The surface also knows where it was written: `touched` holds every pixel and text cell
 // written since the screen was last presented (it may hold more than what changed, never less).
 // A backend compares and draws again only that part. Whatever writes `pixels` or `text` other
 // than through set() records it with touch(); a surface made afresh counts as written all over.
 struct Surface {
-    using Pixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
+    static constexpr int WordsPerRow = ScreenWidth / 64;
+    static_assert(ScreenWidth % 64 == 0);
+    using Word = std::uint64_t;
+    using Pixels = std::array<Word, static_cast<std::size_t>(ScreenHeight) * WordsPerRow>;
     Pixels pixels{};
     std::array<char, TextRows * TextColumns> text{};
     SurfaceRect touched = SurfaceRect::whole();
@@ -64,9 +68,12 @@ struct Surface {
     [[nodiscard]] static constexpr bool on_surface(int x, int y) {
         return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
     }
-    [[nodiscard]] int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * ScreenWidth + x)]; }
+    [[nodiscard]] static constexpr std::size_t word_index(int x, int y) {
+        return static_cast<std::size_t>(y) * WordsPerRow + static_cast<std::size_t>(x >> 6);
+    }
+    [[nodiscard]] int at(int x, int y) const { return static_cast<int>((pixels[word_index(x, y)] >> (x & 63)) & 1u); }
     void set(int x, int y, int colour) {
-        pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(colour & 1);
+        put(x, y, colour);
         if (touched.empty()) {
             touched = SurfaceRect{x, y, x, y};
             return;
@@ -80,13 +87,38 @@ struct Surface {
     // all they write with one touch(), so that their inner loops do not grow `touched` pixel by
     // pixel. The caller's touch must hold every pixel put.
     void put(int x, int y, int colour) {
-        pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(colour & 1);
+        const Word bit = Word{1} << (x & 63);
+        Word& w = pixels[word_index(x, y)];
+        w = (colour & 1) != 0 ? (w | bit) : (w & ~bit);
     }
+    // Pixels x0 to x1 of row y (on the surface) set to colour, without recording it.
+    void put_span(int y, int x0, int x1, int colour);
+    // Up to 64 pixels of row y from x on (count of them, all on the surface), the pixel at x in
+    // the lowest bit; and the same pixels written from such a word, without recording it.
+    [[nodiscard]] Word row_bits(int x, int y, int count) const;
+    void put_row_bits(int x, int y, int count, Word bits);
+    [[nodiscard]] static Word row_bits(const Pixels& pixels, int x, int y, int count);
+    static void put_row_bits(Pixels& pixels, int x, int y, int count, Word bits);
+    // The pixels of row y as one byte each (0 or 1), x0 to x1, into out[x0] to out[x1].
+    void row_bytes(int y, int x0, int x1, std::uint8_t* out) const;
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
     [[nodiscard]] char text_at(int row, int column) const {
         return text[static_cast<std::size_t>((row - 1) * TextColumns + (column - 1))];
     }
 };
+
+// The eight bits of b in the opposite order: a row of eight pixels with its leftmost pixel in
+// the highest bit (as the font and stored images keep them) in the surface's order, and back.
+[[nodiscard]] constexpr std::uint8_t reversed_bits(std::uint8_t b) {
+    b = static_cast<std::uint8_t>((b & 0xF0u) >> 4 | (b & 0x0Fu) << 4);
+    b = static_cast<std::uint8_t>((b & 0xCCu) >> 2 | (b & 0x33u) << 2);
+    return static_cast<std::uint8_t>((b & 0xAAu) >> 1 | (b & 0x55u) << 1);
+}
+
+// The pixels of rect (its part on the surface) as a byte each, 0 or 1, into a 640 x 200
+// picture of bytes at the same places: for the backends that scale or show a byte a pixel,
+// which keep such a picture up to date from each frame's `touched`.
+void unpack_pixels(const Surface& surface, const SurfaceRect& rect, std::uint8_t* picture);
 
 // One key as read_key returns it: nothing, one character, or the character 0 followed by a
 // scan code. Small and fixed, so reading keys never allocates.
@@ -214,15 +246,15 @@ struct TimeText {
 // being worked out (the colon, lit and put out every second, costs a comparison and a copy).
 // Kept with the screen, filled and read by the drawing that owns the key (clock/colon.cpp).
 struct DrawingMemo {
-    static constexpr int MaxWidth = 24;
+    static constexpr int MaxWidth = 64;  // a row of the region in one word
     static constexpr int MaxHeight = 48;
     struct Entry {
         int key = -1;  // -1: empty
         float aspect = 0;  // the default aspect the drawing was made with
         SurfaceRect region;
         SurfaceRect wrote;  // what the drawing recorded as written
-        std::array<std::uint8_t, MaxWidth * MaxHeight> before{};
-        std::array<std::uint8_t, MaxWidth * MaxHeight> after{};
+        std::array<Surface::Word, MaxHeight> before{};  // a word a row, as Surface::row_bits gives it
+        std::array<Surface::Word, MaxHeight> after{};
         std::uint32_t lastUse = 0;
     };
     std::array<Entry, 4> entries{};

@@ -43,7 +43,7 @@ struct Fixture {
     }
     [[nodiscard]] std::vector<unsigned char> bytes_after() const {
         const auto* base = reinterpret_cast<const unsigned char*>(screen.get());
-        return {base + pixels_offset() + screen->surface.pixels.size(), base + sizeof(Screen)};
+        return {base + pixels_offset() + sizeof(screen->surface.pixels), base + sizeof(Screen)};
     }
 };
 
@@ -144,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SurfaceRect& t = screen.surface.touched;
         for (int y = 0; y < ScreenHeight; ++y) {
             for (int x = 0; x < ScreenWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y * ScreenWidth + x);
-                if (previous[i] != screen.surface.pixels[i]) CLX_FUZZ_CHECK(x >= t.x0 && x <= t.x1 && y >= t.y0 && y <= t.y1);
+                const auto was = static_cast<int>((previous[Surface::word_index(x, y)] >> (x & 63)) & 1u);
+                if (was != screen.surface.at(x, y)) CLX_FUZZ_CHECK(x >= t.x0 && x <= t.x1 && y >= t.y0 && y <= t.y1);
             }
         }
     }
@@ -153,7 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen.defaultColour = 1;
     screen.defaultAspect = DefaultAspect;
 
-    for (const std::uint8_t p : screen.surface.pixels) CLX_FUZZ_CHECK(p == 0 || p == 1);
     CLX_FUZZ_CHECK(fixture.bytes_before() == fixture.before);
     CLX_FUZZ_CHECK(fixture.bytes_after() == fixture.after);
     return 0;

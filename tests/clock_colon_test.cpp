@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,7 @@ Dot dot_in_rows(const Surface& s, int y0, int y1) {
 
 int ink(const Surface& s) {
     int n = 0;
-    for (auto p : s.pixels) n += p;
+    for (const Surface::Word p : s.pixels) n += std::popcount(p);
     return n;
 }
 
@@ -213,7 +214,7 @@ TEST(ClockColon, PollKeysAppliesOneKeyPerPoll) {
         EXPECT_EQ(blinker.solid, steps[i].solid);
         EXPECT_EQ(blinker.holdCount, steps[i].holdCount);
     }
-    EXPECT_EQ(std::count(t.screen.surface.pixels.begin(), t.screen.surface.pixels.end(), 1), 0)
+    EXPECT_EQ(std::count_if(t.screen.surface.pixels.begin(), t.screen.surface.pixels.end(), [](Surface::Word w) { return w != 0; }), 0)
         << "keys draw nothing";
 }
 

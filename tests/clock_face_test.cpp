@@ -140,7 +140,7 @@ TEST_F(ClockFaceTest, FullDrawClearsTheCellsAndStampsTheNumerals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.time.hour << ":" << c.time.minute);
         clx::testing::TestScreen t;
-        t.screen.surface.pixels.fill(1);
+        t.screen.surface.pixels.fill(~Surface::Word{0});
         Surface expected = t.screen.surface;
         for (int ref : c.cellRefs)
             for (int y = 55; y <= 142; ++y)
@@ -180,7 +180,7 @@ TEST_F(ClockFaceTest, FullDrawOnAClearedScreenShowsTheFaceAndItsColon) {
 
 TEST_F(ClockFaceTest, RedrawFromALaterPositionLeavesTheEarlierOnesAlone) {
     clx::testing::TestScreen t;
-    t.screen.surface.pixels.fill(1);
+    t.screen.surface.pixels.fill(~Surface::Word{0});
     Surface expected = t.screen.surface;
     for (int ref : {411, 548})
         for (int y = 55; y <= 142; ++y)

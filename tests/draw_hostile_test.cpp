@@ -3,6 +3,7 @@
 // (whose products would overflow), and the largest outline drawn is still drawn.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -20,7 +21,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 int lit_count(const Surface& s) {
     int n = 0;
-    for (const std::uint8_t p : s.pixels) n += p;
+    for (const Surface::Word p : s.pixels) n += std::popcount(p);
     return n;
 }
 
@@ -102,7 +103,6 @@ TEST_F(DrawHostile, WildArgumentsLeaveTheRestOfTheScreenAlone) {
             }
         }
     }
-    for (const std::uint8_t p : screen.surface.pixels) ASSERT_LE(p, 1);
     for (const char c : screen.surface.text) ASSERT_EQ(c, 0);
     EXPECT_EQ(screen.cursorRow, 1);
     EXPECT_EQ(screen.cursorColumn, 1);

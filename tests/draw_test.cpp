@@ -59,7 +59,7 @@ protected:
     Screen& screen = t.screen;
     Surface& surface = t.screen.surface;
 
-    void fill_all(int colour) { surface.pixels.fill(static_cast<std::uint8_t>(colour)); }
+    void fill_all(int colour) { surface.pixels.fill(colour != 0 ? ~Surface::Word{0} : 0); }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -81,7 +81,7 @@ struct Image {
 SurfacePixels face_pixels() {
     SurfacePixels p{};
     const Surface face = icon_face().surface;
-    std::copy(face.pixels.begin(), face.pixels.end(), p.begin());
+    unpack_pixels(face, SurfaceRect::whole(), p.data());
     return p;
 }
 

@@ -170,7 +170,7 @@ private:
         static const std::unique_ptr<Surface> title = title_reference();
         static const std::unique_ptr<Surface> prompt = prompt_reference();
         Shot shot{elapsed, platform.local_time(), Kind::Build, "", 0, false, false};
-        if (std::all_of(s.pixels.begin(), s.pixels.end(), [](std::uint8_t p) { return p == 0; })) {
+        if (std::all_of(s.pixels.begin(), s.pixels.end(), [](Surface::Word p) { return p == 0; })) {
             shot.kind = Kind::Blank;
         } else if (s.pixels == title->pixels) {
             shot.kind = Kind::Title;
@@ -867,7 +867,7 @@ TEST_P(Failures, LeaveTheDisplayRestored) {
             EXPECT_NO_THROW(run_program(*platform));
             // Ended as "yes" does: the screen cleared and shown, then the display restored.
             EXPECT_TRUE(std::all_of(platform->lastShown.pixels.begin(), platform->lastShown.pixels.end(),
-                                    [](std::uint8_t p) { return p == 0; }));
+                                    [](Surface::Word p) { return p == 0; }));
             break;
         case Failure::Fatal:
             try {

@@ -13,13 +13,28 @@
 namespace clx {
 namespace {
 
+// A picture of one byte a pixel: what the packed operations are checked against.
+struct Bytes {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(ScreenWidth) * ScreenHeight);
+    [[nodiscard]] int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * ScreenWidth + x)]; }
+    void put(int x, int y, int v) { pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(v & 1); }
+};
+
+void randomise(Surface& s, std::mt19937& random) {
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x) s.put(x, y, static_cast<int>(random() & 1u));
+}
+
 struct Pictures {
-    std::unique_ptr<Surface> bytes = std::make_unique<Surface>();
+    std::unique_ptr<Bytes> bytes = std::make_unique<Bytes>();
     PackedPicture packed;
 
     void randomise(std::mt19937& random) {
-        for (auto& p : bytes->pixels) p = static_cast<std::uint8_t>(random() & 1u);
-        packed.copy_all(bytes->pixels);
+        Surface s;
+        clx::randomise(s, random);
+        packed.copy_all(s);
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) bytes->put(x, y, s.at(x, y));
     }
     [[nodiscard]] bool agree() const {
         for (int y = 0; y < ScreenHeight; ++y)
@@ -42,12 +57,11 @@ TEST(PackedPicture, CopiesPutsAndClearsAsTheBytesDo) {
     ASSERT_TRUE(p.agree());
     // Row copies of spans of another picture, then cleared spans and single pixels.
     Surface other;
-    for (auto& px : other.pixels) px = static_cast<std::uint8_t>(random() & 1u);
+    randomise(other, random);
     for (const SurfaceRect& r : Rects) {
         for (int y = r.y0; y <= r.y1; ++y) {
-            const std::uint8_t* row = other.pixels.data() + static_cast<std::size_t>(y) * ScreenWidth;
-            p.packed.copy_row(y, r.x0, r.x1, row);
-            for (int x = r.x0; x <= r.x1; ++x) p.bytes->put(x, y, row[x]);
+            p.packed.copy_row(y, r.x0, r.x1, other);
+            for (int x = r.x0; x <= r.x1; ++x) p.bytes->put(x, y, other.at(x, y));
         }
         ASSERT_TRUE(p.agree()) << "copy_row " << r.x0 << "," << r.y0 << " to " << r.x1 << "," << r.y1;
         p.packed.clear_span(r.y0, r.x0, r.x1);
@@ -64,19 +78,31 @@ TEST(PackedPicture, GathersComparesAndScattersRectangles) {
     Pictures p;
     p.randomise(random);
     for (const SurfaceRect& r : Rects) {
-        std::vector<std::uint8_t> got;
+        PackedPart got;
         p.packed.gather(r, got);
-        std::vector<std::uint8_t> want;
-        for (int y = r.y0; y <= r.y1; ++y)
-            for (int x = r.x0; x <= r.x1; ++x) want.push_back(static_cast<std::uint8_t>(p.bytes->at(x, y)));
+        // Each row from its left in words of 64 pixels, the first in the lowest bit.
+        PackedPart want;
+        int lastBit = 0;
+        for (int y = r.y0; y <= r.y1; ++y) {
+            for (int x = r.x0; x <= r.x1; x += 64) {
+                std::uint64_t w = 0;
+                for (int i = 0; i < 64 && x + i <= r.x1; ++i) {
+                    w |= static_cast<std::uint64_t>(p.bytes->at(x + i, y)) << i;
+                    lastBit = i;
+                }
+                want.push_back(w);
+            }
+        }
         ASSERT_EQ(got, want);
+        ASSERT_EQ(got.size(), packed_size(r));
         EXPECT_TRUE(p.packed.same(r, want));
-        want.back() ^= 1u;  // the last pixel alone differs
+        want.back() ^= std::uint64_t{1} << lastBit;  // the last pixel alone differs
         EXPECT_FALSE(p.packed.same(r, want));
         want.pop_back();  // a size that does not fit the rectangle
         EXPECT_FALSE(p.packed.same(r, want));
-        // Scattered back inverted, the rectangle reads inverted and nothing else moved.
-        for (auto& v : got) v ^= 1u;
+        // Scattered back inverted, the rectangle reads inverted and nothing else moved; the
+        // bits of a short last word past the rectangle are not written.
+        for (auto& v : got) v = ~v;
         p.packed.scatter(r, got);
         for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x) p.bytes->put(x, y, p.bytes->at(x, y) ^ 1);
@@ -106,13 +132,24 @@ TEST(PackedPicture, ChangedRectIsTheBytesChangedRect) {
         {{{127, 40}, {128, 41}, {191, 42}}, {64, 40, 191, 42}},
     };
     for (const Change& c : changes) {
-        Surface after = *p.bytes;
-        for (const auto& [x, y] : c.pixels) after.put(x, y, after.at(x, y) ^ 1);
-        EXPECT_EQ(p.packed.changed_rect(after.pixels, c.within),
-                  changed_rect(p.bytes->pixels.data(), after.pixels.data(), c.within))
+        Surface after;
+        Bytes afterBytes = *p.bytes;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) after.put(x, y, p.bytes->at(x, y));
+        for (const auto& [x, y] : c.pixels) {
+            after.put(x, y, after.at(x, y) ^ 1);
+            afterBytes.put(x, y, afterBytes.at(x, y) ^ 1);
+        }
+        EXPECT_EQ(p.packed.changed_rect(after, c.within),
+                  changed_rect(p.bytes->pixels.data(), afterBytes.pixels.data(), c.within))
             << c.pixels.size() << " pixels changed";
+        if (c.pixels.empty()) {
+            EXPECT_TRUE(p.packed.changed_rect(after, SurfaceRect::whole()).empty());
+        }
     }
-    EXPECT_TRUE(p.packed.changed_rect(p.bytes->pixels, SurfaceRect{}).empty());
+    Surface same;
+    same.pixels.fill(~std::uint64_t{0});
+    EXPECT_TRUE(p.packed.changed_rect(same, SurfaceRect{}).empty());
 }
 
 }  // namespace

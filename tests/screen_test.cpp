@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -82,10 +84,65 @@ bool same_from_column(const RowCopy& now, const RowCopy& old, int firstColumn) {
 
 // ---- open and close ----
 
+// The surface's bit operations checked pixel by pixel against a picture of a byte a pixel,
+// on spans that start and end on, beside and across the 64-pixel words of a row.
+struct SpanCase {
+    int x;
+    int count;
+};
+constexpr SpanCase Spans[] = {{0, 1},  {0, 64},  {63, 1},  {63, 2},   {1, 64},  {60, 8},
+                              {64, 64}, {100, 23}, {576, 64}, {639, 1}, {600, 40}, {8, 8}};
+
+TEST(SurfaceBits, ReadsAndWritesSpansAsPixelByPixel) {
+    std::mt19937 random(3);
+    auto s = std::make_unique<Surface>();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(ScreenWidth) * ScreenHeight);
+    const auto at = [&](int x, int y) { return static_cast<int>(bytes[static_cast<std::size_t>(y * ScreenWidth + x)]); };
+    const auto put = [&](int x, int y, int v) { bytes[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(v); };
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const int v = static_cast<int>(random() & 1u);
+            s->put(x, y, v);
+            put(x, y, v);
+        }
+    }
+    const auto agree = [&] {
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x)
+                if (s->at(x, y) != at(x, y)) return false;
+        return true;
+    };
+    for (const SpanCase& c : Spans) {
+        const int y = c.x % ScreenHeight;
+        Surface::Word want = 0;
+        for (int i = 0; i < c.count; ++i) want |= static_cast<Surface::Word>(at(c.x + i, y)) << i;
+        EXPECT_EQ(s->row_bits(c.x, y, c.count), want) << c.x << " for " << c.count;
+        // Written back inverted (with bits to spare above the span): the span alone changes.
+        s->put_row_bits(c.x, y, c.count, ~want);
+        for (int i = 0; i < c.count; ++i) put(c.x + i, y, at(c.x + i, y) ^ 1);
+        ASSERT_TRUE(agree()) << "put_row_bits " << c.x << " for " << c.count;
+        for (const int colour : {1, 0}) {
+            s->put_span(y + 1, c.x, c.x + c.count - 1, colour);
+            for (int i = 0; i < c.count; ++i) put(c.x + i, y + 1, colour);
+            ASSERT_TRUE(agree()) << "put_span " << c.x << " for " << c.count << " in " << colour;
+        }
+    }
+    // A byte a pixel, in place, for any rectangle, the part of it on the surface alone.
+    std::vector<std::uint8_t> unpacked(bytes.size(), 7);
+    unpack_pixels(*s, SurfaceRect{-5, 190, 70, 260}, unpacked.data());
+    unpack_pixels(*s, SurfaceRect{63, 0, 600, 189}, unpacked.data());
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const bool inside = (y >= 190 && x <= 70) || (y <= 189 && x >= 63 && x <= 600);
+            ASSERT_EQ(unpacked[static_cast<std::size_t>(y * ScreenWidth + x)], inside ? at(x, y) : 7) << x << "," << y;
+        }
+    }
+}
+
 TEST(ScreenOpen, ClearsEverythingAndResetsTheDefaults) {
     NullPlatform platform;
     Screen screen{platform};
-    screen.surface.pixels.fill(1);
+    screen.surface.pixels.fill(~Surface::Word{0});
     screen.surface.text.fill('x');
     screen.cursorRow = 7;
     screen.cursorColumn = 9;
@@ -95,7 +152,7 @@ TEST(ScreenOpen, ClearsEverythingAndResetsTheDefaults) {
     EXPECT_TRUE(platform.opened);
     EXPECT_EQ(platform.buffer, &screen.typeAhead) << "keys must go into the screen's buffer";
     EXPECT_TRUE(screen.isOpen);
-    for (std::uint8_t p : screen.surface.pixels) ASSERT_EQ(p, 0);
+    for (const Surface::Word p : screen.surface.pixels) ASSERT_EQ(p, 0u);
     for (char c : screen.surface.text) ASSERT_EQ(c, '\0');
     EXPECT_EQ(screen.cursorRow, 1);
     EXPECT_EQ(screen.cursorColumn, 1);
@@ -188,7 +245,7 @@ TEST(MoveCursor, OffTheGridIsFatalErrorFiveAtItsPlace) {
 
 TEST(PrintText, ReplacesTheWholeCellAndLeavesItsNeighbours) {
     TestScreen t;
-    t.screen.surface.pixels.fill(1);
+    t.screen.surface.pixels.fill(~Surface::Word{0});
     move_cursor(t.screen, 3, 5);
     print_text(t.screen, "A#g");
     EXPECT_TRUE(cell_shows(t.screen.surface, 3, 5, 'A'));

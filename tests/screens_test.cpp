@@ -83,7 +83,7 @@ struct LateKeyScreen {
 
 TEST(TitleScreen, ShowsTheInstructionsExactlyOnAClearedScreen) {
     clx::testing::TestScreen t;
-    t.screen.surface.pixels.fill(1);  // the last numeral built is still on the screen
+    t.screen.surface.pixels.fill(~Surface::Word{0});  // the last numeral built is still on the screen
     t.platform.type(KeyText::character(' '));
     EXPECT_EQ(show_title_screen(t.screen), TitleChoice::StartClock);
     expect_text_screen(t.screen.surface, TitleText);
@@ -144,7 +144,7 @@ TEST(TitleScreen, WaitsForAKeyWithoutSpinning) {
 
 TEST(QuitPrompt, AsksOnAClearedScreen) {
     clx::testing::TestScreen t;
-    t.screen.surface.pixels.fill(1);  // the clock face behind it
+    t.screen.surface.pixels.fill(~Surface::Word{0});  // the clock face behind it
     t.platform.type(KeyText::character('n'));
     EXPECT_EQ(ask_quit(t.screen), QuitChoice::ResumeClock);
     expect_text_screen(t.screen.surface, QuitText);

@@ -247,7 +247,10 @@ TEST(Snapshot, DefaultsToTheTimeNow) {
     const Bitmap b = read_pbm(path);
     std::filesystem::remove(path);
     auto surface = std::make_unique<Surface>();
-    std::copy(b.pixels.begin(), b.pixels.end(), surface->pixels.begin());
+    ASSERT_EQ(b.width, ScreenWidth);
+    ASSERT_EQ(b.height, ScreenHeight);
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x) surface->put(x, y, b.at(x, y));
     int colonX = 0;
     EXPECT_FALSE(clx::testing::read_face(*surface, fresh_faces().numerals(), colonX).empty());
 }

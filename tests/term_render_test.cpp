@@ -619,7 +619,7 @@ TEST(TermRender, TooSmallShowsANoticeThatFits) {
         {{0, 0, 0, 0}, {}, 0},
     };
     Surface lit;
-    lit.pixels.fill(1);
+    lit.pixels.fill(~Surface::Word{0});
     for (const Case& c : cases) {
         const std::string where = std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows);
         TermRenderer r(BlockSet::Sextants);
@@ -947,7 +947,7 @@ TEST(TermRender, InkInTheColoursTheTerminalTakes) {
         r.resize({30, 10, 0, 0});
         const std::string frame(r.render(s));
         EXPECT_EQ(frame.substr(0, 8 + c.sequence.size()), "\x1b[?2026h" + std::string(c.sequence));
-        for (std::uint8_t& p : s.pixels) p ^= 1;
+        for (Surface::Word& p : s.pixels) p = ~p;
         const std::string change(r.render(s));
         EXPECT_FALSE(change.empty());
         EXPECT_EQ(change.find("\x1b[0"), std::string::npos);  // a change only moves and writes
@@ -1022,7 +1022,7 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
             term.apply(running.render(t.screen.surface));
             t.screen.surface.touched = SurfaceRect{};
             // (terminal size, lit or put out, the picture before) -> the bytes written
-            std::map<std::tuple<int, int, int, std::vector<std::uint8_t>>, std::string> seen;
+            std::map<std::tuple<int, int, int, Surface::Pixels>, std::string> seen;
             const auto frame = [&](const std::string& what) {
                 term.apply(running.render(t.screen.surface));
                 t.screen.surface.touched = SurfaceRect{};
@@ -1041,7 +1041,7 @@ TEST(TermRender, AColonEdgeShownBeforeIsWrittenAgainAsItWasAndLeavesWhatWorkingI
                 step.act(t.screen, running);
                 frame(step.name);
                 for (int edge = 0; edge < 4; ++edge) {
-                    const std::vector<std::uint8_t> was(t.screen.surface.pixels.begin(), t.screen.surface.pixels.end());
+                    const Surface::Pixels was = t.screen.surface.pixels;
                     if (edge % 2 == 0) draw_colon(t.screen, 319);
                     else erase_colon(t.screen, 319);
                     const std::string bytes(running.render(t.screen.surface));

@@ -88,7 +88,7 @@ public:
 private:
     void frame(const Surface& s, std::int64_t elapsed) {
         // The run's end clears the screen before it says so.
-        const bool blank = std::all_of(s.pixels.begin(), s.pixels.end(), [](std::uint8_t p) { return p == 0; });
+        const bool blank = std::all_of(s.pixels.begin(), s.pixels.end(), [](Surface::Word p) { return p == 0; });
         const bool clock = inClock_ && !blank;
         frames.push_back({elapsed, platform->local_time(), clock ? colon_.area(s, colonX_) : ColonArea::HalfDrawn, clock});
     }

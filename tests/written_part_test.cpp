@@ -24,10 +24,17 @@ SurfaceRect difference(const Surface::Pixels& before, const Surface::Pixels& aft
     SurfaceRect out;
     for (int y = 0; y < ScreenHeight; ++y) {
         for (int x = 0; x < ScreenWidth; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * ScreenWidth + x);
-            if (before[i] != after[i]) out.add(SurfaceRect{x, y, x, y});
+            const std::size_t i = Surface::word_index(x, y);
+            if (((before[i] ^ after[i]) >> (x & 63) & 1u) != 0) out.add(SurfaceRect{x, y, x, y});
         }
     }
+    return out;
+}
+
+// The surface a byte a pixel, as a window keeps it.
+SurfacePixels bytes_of(const Surface& s) {
+    SurfacePixels out{};
+    unpack_pixels(s, SurfaceRect::whole(), out.data());
     return out;
 }
 
@@ -138,7 +145,7 @@ TEST(WrittenPart, AWindowTakesTheChangesOfThePartWrittenAndNothingElse) {
     testing::TestScreen t;
     Screen& screen = t.screen;
     WindowPicture picture;
-    ASSERT_EQ(picture.take(screen.surface.pixels), RedrawStep::Whole);
+    ASSERT_EQ(picture.take(bytes_of(screen.surface)), RedrawStep::Whole);
     picture.draw_whole(OutputImage{nullptr, 0, 640, 480, 1}, [](Rgb) { return 0u; });
     const struct {
         const char* name;
@@ -153,8 +160,8 @@ TEST(WrittenPart, AWindowTakesTheChangesOfThePartWrittenAndNothingElse) {
     };
     for (const auto& f : frames) {
         f.write(screen);
-        EXPECT_EQ(picture.take(screen.surface.pixels, screen.surface.touched), f.step) << f.name;
-        EXPECT_TRUE(picture.shown() == screen.surface.pixels) << f.name << ": the picture kept is not the surface";
+        EXPECT_EQ(picture.take(bytes_of(screen.surface), screen.surface.touched), f.step) << f.name;
+        EXPECT_TRUE(picture.shown() == bytes_of(screen.surface)) << f.name << ": the picture kept is not the surface";
         present_screen(screen);
     }
 }
@@ -184,7 +191,7 @@ TEST(WindowReplay, ARectangleDrawnBeforeIsCopiedOnlyWhereItsSamplesReadTheSamePi
         WindowPicture picture(Rgb{0xFF, 0xB0, 0x00});
         Image image{size.first, size.second, std::vector<std::uint32_t>(static_cast<std::size_t>(size.first * size.second))};
         Image whole = image;
-        ASSERT_EQ(picture.take(screen.surface.pixels), RedrawStep::Whole);
+        ASSERT_EQ(picture.take(bytes_of(screen.surface)), RedrawStep::Whole);
         picture.draw_whole(image.output(), map);
         present_screen(screen);
         for (const auto& b : between) {
@@ -194,14 +201,14 @@ TEST(WindowReplay, ARectangleDrawnBeforeIsCopiedOnlyWhereItsSamplesReadTheSamePi
                     if (edge % 2 == 1) draw_colon(screen, 319);
                     else erase_colon(screen, 319);
                 }
-                const RedrawStep step = picture.take(screen.surface.pixels, screen.surface.touched);
+                const RedrawStep step = picture.take(bytes_of(screen.surface), screen.surface.touched);
                 present_screen(screen);
                 if (step == RedrawStep::Nothing) continue;
                 ASSERT_EQ(step, RedrawStep::Changed) << b.name;
                 std::array<FitBox, MaxChangedRects> drawn{};
                 picture.draw_changed(image.output(), drawn);
                 WindowPicture fresh(Rgb{0xFF, 0xB0, 0x00});
-                fresh.take(screen.surface.pixels);
+                fresh.take(bytes_of(screen.surface));
                 fresh.draw_whole(whole.output(), map);
                 ASSERT_TRUE(image.pixels == whole.pixels)
                     << size.first << "x" << size.second << ", " << b.name << ", edge " << edge

@@ -318,14 +318,15 @@ public:
     void present(const Surface& surface) override {
         // Only the part of the surface written since the last picture taken can differ from it.
         written_.add(surface.touched);
+        unpack_pixels(surface, surface.touched, current_.data());
         // A destroyed window shows nothing more; the run ends at the next look at the events.
         if (window_ == nullptr || window_gone()) return;
         std::optional<DisplayWatch::Call> call;
         if (watch_ != nullptr) call.emplace(*watch_, endReason_ != nullptr);
         // A screensaver's picture (or one asked to) moves a little each minute.
         if (drifts_) picture_.set_drift(drift_step_at(posix::realtime_ns()));
-        if (route_ != Route::Renderer) return present_direct(surface.pixels);
-        const bool changed = picture_.replace(surface.pixels, std::exchange(written_, SurfaceRect{}));
+        if (route_ != Route::Renderer) return present_direct(current_);
+        const bool changed = picture_.replace(current_, std::exchange(written_, SurfaceRect{}));
         if (changed) {
             upload();
             picture_.invalidate();
@@ -941,6 +942,7 @@ private:
     std::vector<std::uint32_t> argb_;
     std::string rendererName_;
     SurfaceRect written_;  // the part of the surface written since the last picture taken
+    SurfacePixels current_{};  // the surface a byte a pixel, as the last frame left it
     const char* endReason_ = nullptr;
     bool timeJumped_ = false;  // continued after a stop, and the clock not yet told
     bool foreign_ = false;         // drawing into another program's window

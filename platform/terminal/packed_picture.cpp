@@ -1,73 +1,67 @@
 #include "platform/terminal/packed_picture.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/fit.h"
 
 namespace clx {
 
-namespace {
-// 64 surface pixels (one byte each, the colour in the lowest bit) as one word, the first in
-// the lowest bit.
-std::uint64_t pack_word(const std::uint8_t* pixels) {
-    std::uint64_t w = 0;
-    for (int b = 0; b < 64; ++b) w |= static_cast<std::uint64_t>(pixels[b] & 1u) << b;
-    return w;
+std::uint64_t PackedPicture::span_mask(int w, int x0, int x1) {
+    std::uint64_t mask = ~std::uint64_t{0};
+    if (w == x0 >> 6) mask &= ~std::uint64_t{0} << (x0 & 63);
+    if (w == x1 >> 6 && (x1 & 63) != 63) mask &= (std::uint64_t{1} << ((x1 & 63) + 1)) - 1;
+    return mask;
 }
-}  // namespace
 
-void PackedPicture::copy_row(int y, int x0, int x1, const std::uint8_t* surfaceRow) {
-    for (int x = x0; x <= x1;) {
-        // A whole word at a time where the span covers it.
-        if ((x & 63) == 0 && x + 63 <= x1) {
-            words_[index(x, y)] = pack_word(surfaceRow + x);
-            x += 64;
-            continue;
-        }
-        put(x, y, (surfaceRow[x] & 1u) != 0);
-        ++x;
+void PackedPicture::copy_row(int y, int x0, int x1, const Surface& surface) {
+    for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
+        const std::uint64_t mask = span_mask(w, x0, x1);
+        const std::size_t at = index(w * 64, y);
+        words_[at] = (words_[at] & ~mask) | (surface.pixels[at] & mask);
     }
-}
-
-void PackedPicture::copy_all(const Surface::Pixels& pixels) {
-    for (int y = 0; y < ScreenHeight; ++y)
-        copy_row(y, 0, ScreenWidth - 1, pixels.data() + static_cast<std::size_t>(y) * ScreenWidth);
 }
 
 void PackedPicture::clear_span(int y, int x0, int x1) {
     for (int x = x0; x <= x1; ++x) put(x, y, false);
 }
 
-void PackedPicture::gather(const SurfaceRect& rect, std::vector<std::uint8_t>& out) const {
-    out.clear();
-    for (int y = rect.y0; y <= rect.y1; ++y)
-        for (int x = rect.x0; x <= rect.x1; ++x) out.push_back(at(x, y) ? 1 : 0);
+std::size_t packed_size(const SurfaceRect& rect) {
+    if (rect.empty()) return 0;
+    const auto wordsPerRow = static_cast<std::size_t>((rect.x1 - rect.x0 + 64) / 64);
+    return wordsPerRow * static_cast<std::size_t>(rect.y1 - rect.y0 + 1);
 }
 
-bool PackedPicture::same(const SurfaceRect& rect, const std::vector<std::uint8_t>& kept) const {
-    const auto width = static_cast<std::size_t>(rect.x1 - rect.x0 + 1);
-    if (kept.size() != width * static_cast<std::size_t>(rect.y1 - rect.y0 + 1)) return false;
+void gather_part(const Surface::Pixels& picture, const SurfaceRect& rect, PackedPart& out) {
+    out.clear();
+    if (rect.empty()) return;
+    for (int y = rect.y0; y <= rect.y1; ++y)
+        for (int x = rect.x0; x <= rect.x1; x += 64)
+            out.push_back(Surface::row_bits(picture, x, y, std::min(64, rect.x1 - x + 1)));
+}
+
+bool part_is(const Surface::Pixels& picture, const SurfaceRect& rect, const PackedPart& kept) {
+    if (kept.size() != packed_size(rect)) return false;
     std::size_t i = 0;
     for (int y = rect.y0; y <= rect.y1; ++y)
-        for (int x = rect.x0; x <= rect.x1; ++x, ++i)
-            if (at(x, y) != (kept[i] != 0)) return false;
+        for (int x = rect.x0; x <= rect.x1; x += 64)
+            if (kept[i++] != Surface::row_bits(picture, x, y, std::min(64, rect.x1 - x + 1))) return false;
     return true;
 }
 
-void PackedPicture::scatter(const SurfaceRect& rect, const std::vector<std::uint8_t>& kept) {
+void scatter_part(Surface::Pixels& picture, const SurfaceRect& rect, const PackedPart& kept) {
     std::size_t i = 0;
     for (int y = rect.y0; y <= rect.y1; ++y)
-        for (int x = rect.x0; x <= rect.x1; ++x, ++i) put(x, y, kept[i] != 0);
+        for (int x = rect.x0; x <= rect.x1; x += 64)
+            Surface::put_row_bits(picture, x, y, std::min(64, rect.x1 - x + 1), kept[i++]);
 }
 
-bool PackedPicture::row_differs(int y, int x0, int x1, const std::uint8_t* row, int& first, int& last) const {
-    // Word by word: the surface's 64 pixels packed as this picture packs them, XORed with it,
-    // and the span's ends masked off.
+bool PackedPicture::row_differs(int y, int x0, int x1, const Surface& surface, int& first, int& last) const {
+    // Word by word: the surface's words XORed with this picture's, the span's ends masked off.
     first = -1;
     for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
-        std::uint64_t diff = pack_word(row + w * 64) ^ words_[index(w * 64, y)];
-        if (w == x0 >> 6) diff &= ~std::uint64_t{0} << (x0 & 63);
-        if (w == x1 >> 6 && (x1 & 63) != 63) diff &= (std::uint64_t{1} << ((x1 & 63) + 1)) - 1;
+        const std::size_t at = index(w * 64, y);
+        const std::uint64_t diff = (surface.pixels[at] ^ words_[at]) & span_mask(w, x0, x1);
         if (diff == 0) continue;
         if (first < 0) first = w * 64 + std::countr_zero(diff);
         last = w * 64 + 63 - std::countl_zero(diff);
@@ -75,14 +69,14 @@ bool PackedPicture::row_differs(int y, int x0, int x1, const std::uint8_t* row, 
     return first >= 0;
 }
 
-SurfaceRect PackedPicture::changed_rect(const Surface::Pixels& after, const SurfaceRect& within) const {
+SurfaceRect PackedPicture::changed_rect(const Surface& after, const SurfaceRect& within) const {
     const SurfaceRect r = on_surface_part(within);
     if (r.empty()) return {};
     SurfaceRect changed;
     for (int y = r.y0; y <= r.y1; ++y) {
         int first = 0;
         int last = 0;
-        if (!row_differs(y, r.x0, r.x1, after.data() + static_cast<std::size_t>(y) * ScreenWidth, first, last))
+        if (!row_differs(y, r.x0, r.x1, after, first, last))
             continue;
         changed.add(SurfaceRect{first, y, last, y});
     }

@@ -12,10 +12,19 @@
 
 namespace clx {
 
+// The pixels of a rectangle of a picture packed as the surface is (rect on the surface), kept
+// row after row: each row in words of 64 pixels from its left (the last one short), as
+// Surface::row_bits gives them. What the terminal keeps of a change it may meet again.
+using PackedPart = std::vector<std::uint64_t>;
+// The words that rect takes.
+[[nodiscard]] std::size_t packed_size(const SurfaceRect& rect);
+void gather_part(const Surface::Pixels& picture, const SurfaceRect& rect, PackedPart& out);
+[[nodiscard]] bool part_is(const Surface::Pixels& picture, const SurfaceRect& rect, const PackedPart& kept);
+void scatter_part(Surface::Pixels& picture, const SurfaceRect& rect, const PackedPart& kept);
+
 class PackedPicture {
 public:
-    static constexpr int WordsPerRow = ScreenWidth / 64;
-    static_assert(ScreenWidth % 64 == 0);
+    static constexpr int WordsPerRow = Surface::WordsPerRow;
 
     [[nodiscard]] bool at(int x, int y) const { return ((word(x, y) >> (x & 63)) & 1u) != 0; }
     void put(int x, int y, bool on) {
@@ -23,20 +32,20 @@ public:
         std::uint64_t& w = words_[index(x, y)];
         w = on ? (w | bit) : (w & ~bit);
     }
-    // Pixels x0 to x1 of row y, from a row of surface pixels (one byte each, 0 or 1).
-    void copy_row(int y, int x0, int x1, const std::uint8_t* surfaceRow);
-    void copy_all(const Surface::Pixels& pixels);
+    // Pixels x0 to x1 of row y, from the surface (packed as this picture is).
+    void copy_row(int y, int x0, int x1, const Surface& surface);
+    void copy_all(const Surface& surface) { words_ = surface.pixels; }
     void clear_span(int y, int x0, int x1);
     void clear() { words_.fill(0); }
 
-    // The pixels of rect as bytes, row by row; whether they are those bytes; the bytes put back.
-    void gather(const SurfaceRect& rect, std::vector<std::uint8_t>& out) const;
-    [[nodiscard]] bool same(const SurfaceRect& rect, const std::vector<std::uint8_t>& kept) const;
-    void scatter(const SurfaceRect& rect, const std::vector<std::uint8_t>& kept);
+    // The pixels of rect kept (see PackedPart); whether they are those; the kept ones put back.
+    void gather(const SurfaceRect& rect, PackedPart& out) const { gather_part(words_, rect, out); }
+    [[nodiscard]] bool same(const SurfaceRect& rect, const PackedPart& kept) const { return part_is(words_, rect, kept); }
+    void scatter(const SurfaceRect& rect, const PackedPart& kept) { scatter_part(words_, rect, kept); }
 
     // The smallest rectangle within `within` (cut to the surface) that holds every pixel where
     // this picture and `after` differ; empty when they agree there.
-    [[nodiscard]] SurfaceRect changed_rect(const Surface::Pixels& after, const SurfaceRect& within) const;
+    [[nodiscard]] SurfaceRect changed_rect(const Surface& after, const SurfaceRect& within) const;
 
 private:
     [[nodiscard]] static std::size_t index(int x, int y) {
@@ -44,9 +53,12 @@ private:
     }
     [[nodiscard]] std::uint64_t word(int x, int y) const { return words_[index(x, y)]; }
     // Whether row y differs from `row` anywhere in x0..x1, and where first and last.
-    [[nodiscard]] bool row_differs(int y, int x0, int x1, const std::uint8_t* row, int& first, int& last) const;
+    [[nodiscard]] bool row_differs(int y, int x0, int x1, const Surface& surface, int& first, int& last) const;
+    // The bits of word w of a row, from bit x0 & 63 on in the first word of x0..x1 and up to
+    // bit x1 & 63 in its last.
+    [[nodiscard]] static std::uint64_t span_mask(int w, int x0, int x1);
 
-    std::array<std::uint64_t, static_cast<std::size_t>(ScreenHeight) * WordsPerRow> words_{};
+    Surface::Pixels words_{};
 };
 
 }  // namespace clx

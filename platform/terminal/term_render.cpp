@@ -248,16 +248,16 @@ TermRenderer::TermRenderer(BlockSet blocks, Phosphor ink, ColourDepth colours)
     shown_.reserve(MaxCells);
     out_.reserve(MaxFrameBytes);
     // Reserved, not touched: a kept change uses only the pages it fills.
-    regionBefore_.reserve(ReplayPixels);
+    regionBefore_.reserve(ReplayWords);
     for (Repeat& r : repeats_) {
-        r.before.reserve(ReplayPixels);
-        r.after.reserve(ReplayPixels);
-        r.graphics.reserve(ReplayPixels);
+        r.before.reserve(ReplayWords);
+        r.after.reserve(ReplayWords);
+        r.graphics.reserve(ReplayWords);
         r.shown.reserve(ReplayCells);
         r.bytes.reserve(ReplayBytes);
     }
     for (Replay& r : replays_) {
-        r.pixels.reserve(ReplayPixels);
+        r.pixels.reserve(ReplayWords);
         r.before.reserve(ReplayCells);
         r.after.reserve(ReplayCells);
         r.bytes.reserve(ReplayBytes);
@@ -352,11 +352,7 @@ bool TermRenderer::text_intact(const Surface& surface, int row, int column) cons
     const int x0 = (column - 1) * CellSize;
     const int y0 = (row - 1) * CellSize;
     for (int y = 0; y < CellSize; ++y) {
-        const std::uint8_t bits = font_row(ch, y);
-        const std::uint8_t* pixels = &surface.pixels[static_cast<std::size_t>((y0 + y) * ScreenWidth + x0)];
-        for (int x = 0; x < CellSize; ++x) {
-            if (pixels[x] != ((bits >> (7 - x)) & 1)) return false;
-        }
+        if (surface.row_bits(x0, y0 + y, CellSize) != reversed_bits(font_row(ch, y))) return false;
     }
     return true;
 }
@@ -822,7 +818,7 @@ bool TermRenderer::repeat(const Surface& surface, const SurfaceRect& written) {
         Repeat& r = repeats_[i];
         // Kept from the picture the part shows now, to the one the surface has there now.
         if (r.generation != generation_ || r.epoch != repeatEpoch_ || r.follows != regionState_) continue;
-        if (!part_holds(surface.pixels.data(), ScreenWidth, g, r.after)) continue;
+        if (!part_is(surface.pixels, g, r.after)) continue;
         if (!text_as_seen(surface, g)) return false;
         // The same picture before and after as when it was kept: what working it out gave, again.
         // The cells and pictures it left are taken when a frame is next worked out
@@ -864,7 +860,7 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     const int u0 = xMap_.reachFirst[static_cast<std::size_t>(g.x0)];
     const int u1 = xMap_.reachLast[static_cast<std::size_t>(g.x1)];
     const Dirty cells = shown_reach(g);
-    if (regionBefore_.size() != area_of(g) || out_.size() > ReplayBytes || cells.empty() || u1 < u0 ||
+    if (regionBefore_.size() != packed_size(g) || out_.size() > ReplayBytes || cells.empty() || u1 < u0 ||
         area_of(SurfaceRect{cells.c0, cells.r0, cells.c1, cells.r1}) > ReplayCells)
         return;
     std::size_t k = 0;
@@ -882,7 +878,7 @@ void TermRenderer::after_frame(const Surface& surface, const SurfaceRect& writte
     for (Repeat& c : repeats_) {
         if (c.follows == self) c.follows = -1;
     }
-    copy_part(surface.pixels.data(), ScreenWidth, g, r->after);
+    gather_part(surface.pixels, g, r->after);
     // A repeat copies the surface's pixels as seen_: kept only where they are what seen_ holds.
     if (!seen_.same(g, r->after)) return;
     r->before.assign(regionBefore_.begin(), regionBefore_.end());
@@ -915,7 +911,7 @@ void TermRenderer::render_all(const Surface& surface) {
         tooSmall_ ? 1.0
                   : std::max(static_cast<double>(ScreenWidth) / across_, static_cast<double>(ScreenHeight) / down_);
     threshold_ = static_cast<float>(thinLine_ > 0 ? std::min(0.5, thinLine_ / subPixelSide) : 0.5);
-    seen_.copy_all(surface.pixels);
+    seen_.copy_all(surface);
     seenText_ = surface.text;
     for (int r = 1; r <= TextRows; ++r) {
         for (int c = 1; c <= TextColumns; ++c) {
@@ -924,7 +920,7 @@ void TermRenderer::render_all(const Surface& surface) {
         }
     }
     const SurfaceRect whole{0, 0, ScreenWidth - 1, ScreenHeight - 1};
-    graphics_.copy_all(surface.pixels);
+    graphics_.copy_all(surface);
     mask_text_cells(whole);
     (void)lay_out_text();
 
@@ -962,7 +958,7 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
         for (int r = changed.y0 / CellSize; r <= changed.y1 / CellSize; ++r)
             for (int c = changed.x0 / CellSize; c <= changed.x1 / CellSize; ++c) examine(r, c);
         for (int y = changed.y0; y <= changed.y1; ++y)
-            seen_.copy_row(y, changed.x0, changed.x1, surface.pixels.data() + static_cast<std::size_t>(y) * ScreenWidth);
+            seen_.copy_row(y, changed.x0, changed.x1, surface);
     }
     // Text is recorded only where pixels are written, so only the cells written can hold new text.
     const int cellRight = std::min(written.x1, ScreenWidth - 1) / CellSize;
@@ -982,7 +978,7 @@ void TermRenderer::render_changes(const Surface& surface, const SurfaceRect& cha
     if (layoutChanged) ++generation_;  // text came or went: what was kept shows the old layout
     if (!graphics.empty()) {
         for (int y = graphics.y0; y <= graphics.y1; ++y)
-            graphics_.copy_row(y, graphics.x0, graphics.x1, surface.pixels.data() + static_cast<std::size_t>(y) * ScreenWidth);
+            graphics_.copy_row(y, graphics.x0, graphics.x1, surface);
         mask_text_cells(graphics);
         cells = cells_reached(graphics);
         if (!tooSmall_ && !layoutChanged && !cells.empty()) {
@@ -1066,7 +1062,7 @@ std::string_view TermRenderer::render(const Surface& surface) {
         seen_.gather(part, regionBefore_);
     const std::uint64_t generationBefore = generation_;
     textMoved_ = false;
-    const SurfaceRect changed = seen_.changed_rect(surface.pixels, written);
+    const SurfaceRect changed = seen_.changed_rect(surface, written);
     render_changes(surface, changed, written);
     after_frame(surface, part, changed, generationBefore);
     if (out_.empty()) return {};

@@ -180,7 +180,7 @@ private:
         SurfaceRect graphics;
         Dirty cells;
         SurfaceRect read;              // the surface pixels the cells' sub-pixels read
-        std::vector<std::uint8_t> pixels;   // graphics_ over `read`
+        PackedPart pixels;                  // graphics_ over `read`
         std::vector<TermCell> before;       // shown_ over the cells (and the column after) before
         std::vector<TermCell> after;        // and after
         std::string bytes;
@@ -192,6 +192,8 @@ private:
     static constexpr std::size_t ReplayCells = 2048;
     static constexpr std::size_t ReplayPixels = 4096;
     static constexpr std::size_t ReplayBytes = 16384;
+    // The words that pixels within ReplayPixels take kept (each row's last word may be short).
+    static constexpr std::size_t ReplayWords = ReplayPixels / 64 + ScreenHeight;
     // A frame that repeats one drawn before in the same place, found before any of the work
     // above: the colon lit and put out write the same part of the surface (`region_`) edge
     // after edge, and while nothing outside that part has changed since a frame was kept, the
@@ -205,10 +207,10 @@ private:
     struct Repeat {
         std::uint64_t generation = 0;  // 0: empty
         std::uint64_t epoch = 0;
-        std::vector<std::uint8_t> before;    // seen_ over region_ before the frame
-        std::vector<std::uint8_t> after;     // the surface over region_ (and seen_ after it)
+        PackedPart before;                   // seen_ over region_ before the frame
+        PackedPart after;                    // the surface over region_ (and seen_ after it)
         bool graphicsAsAfter = false;        // graphics_ over region_ after it equals `after`
-        std::vector<std::uint8_t> graphics;  // else graphics_ over region_ after it
+        PackedPart graphics;                 // else graphics_ over region_ after it
         std::vector<TermCell> shown;         // shown_ over the region's cells (and the column after)
         std::string bytes;
         std::uint64_t lastUse = 0;
@@ -320,7 +322,7 @@ private:
     bool unsettled_ = false;
     std::uint64_t repeatEpoch_ = 1;
     bool textMoved_ = false;          // the frame being worked out took in new text records
-    std::vector<std::uint8_t> regionBefore_;  // seen_ over the written part before the frame
+    PackedPart regionBefore_;  // seen_ over the written part before the frame
     std::array<Repeat, RepeatCount> repeats_{};
 };
 

@@ -209,6 +209,7 @@ public:
     }
 
     void present(const Surface& surface) override {
+        unpack_pixels(surface, surface.touched, current_.data());
         if (display_ == nullptr || lost_) return;
         // A drifting picture moves each minute: every buffer is drawn anew at the new place.
         if (options_.drift && bufferW_ > 0) {
@@ -218,16 +219,16 @@ public:
                 lay_out_scaler();
                 for (auto& b : buffers_) b->drawn = false;
                 fullDamage_ = true;
-                shown_ = surface.pixels;
+                shown_ = current_;
                 havePicture_ = true;
                 show_picture();
                 return;
             }
         }
-        if (havePicture_ && surface.pixels == shown_) return;
+        if (havePicture_ && current_ == shown_) return;
         // What blinks is learned from the pictures presented.
-        if (havePicture_ && blink_.state_of(surface.pixels) == Blink::State::Neither) blink_.observe(shown_, surface.pixels);
-        shown_ = surface.pixels;
+        if (havePicture_ && blink_.state_of(current_) == Blink::State::Neither) blink_.observe(shown_, current_);
+        shown_ = current_;
         havePicture_ = true;
         show_picture();
     }
@@ -1182,6 +1183,7 @@ private:
     int bufferW_ = 0, bufferH_ = 0;
 
     // The picture: the surface last presented, the one last committed, the buffers.
+    Pixels current_{};  // the surface a byte a pixel, as the last frame left it
     Pixels shown_{};
     Pixels committed_{};
     bool havePicture_ = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <emscripten.h>
 
@@ -85,26 +86,27 @@ public:
     // picture before every wait, and a flash of the colon changes 21 x 45 pixels.
     void present(const Surface& surface) override {
         written_.add(surface.touched);
+        unpack_pixels(surface, surface.touched, current_.data());
         if (!open_) return;
         SurfaceRect c;
         if (havePicture_) {
             // Only the part written since the last picture can differ from it.
-            c = changed_rect(shown_.pixels.data(), surface.pixels.data(), written_);
+            c = changed_rect(shownPixels_.data(), current_.data(), written_);
             const bool textChanged = take_text(shown_, surface, written_);
             written_ = SurfaceRect{};
             if (c.empty() && !textChanged) return;
             for (int y = c.y0; y <= c.y1; ++y) {
                 const std::size_t at = static_cast<std::size_t>(y * ScreenWidth + c.x0);
-                std::memcpy(&shown_.pixels[at], &surface.pixels[at], static_cast<std::size_t>(c.x1 - c.x0 + 1));
+                std::memcpy(&shownPixels_[at], &current_[at], static_cast<std::size_t>(c.x1 - c.x0 + 1));
             }
         } else {
             c = SurfaceRect::whole();
-            shown_.pixels = surface.pixels;
+            shownPixels_ = current_;
             shown_.text = surface.text;
             written_ = SurfaceRect{};
         }
         havePicture_ = true;
-        clx_page_present(shown_.pixels.data(), shown_.text.data(), c.x0, c.y0, c.x1, c.y1);
+        clx_page_present(shownPixels_.data(), shown_.text.data(), c.x0, c.y0, c.x1, c.y1);
     }
 
     void pump_input() override {
@@ -156,7 +158,10 @@ private:
     bool havePicture_ = false;
     bool keyArrived_ = false;
     KeyBuffer* buffer_ = nullptr;
-    Surface shown_{};
+    Surface shown_{};  // its text records as the page shows them
+    // The surface a byte a pixel as the last frame left it, and as the page shows it.
+    std::array<std::uint8_t, ScreenWidth * ScreenHeight> current_{};
+    std::array<std::uint8_t, ScreenWidth * ScreenHeight> shownPixels_{};
     SurfaceRect written_;  // the part of the surface written since shown_ was brought up to date
     std::array<int, 4> fields_{};
 };
@@ -167,7 +172,9 @@ std::unique_ptr<Platform> make_web_platform(Phosphor ink) { return std::make_uni
 
 void show_on_page(const Surface& surface, Phosphor ink) {
     open_page(ink);
-    clx_page_present(surface.pixels.data(), surface.text.data(), 0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(ScreenWidth) * ScreenHeight);
+    unpack_pixels(surface, SurfaceRect::whole(), picture.data());
+    clx_page_present(picture.data(), surface.text.data(), 0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }
 
 }  // namespace clx

@@ -94,8 +94,9 @@ public:
     void present(const Surface& surface) override {
         // Only the part of the surface written since the last picture taken can differ from it.
         written_.add(surface.touched);
+        unpack_pixels(surface, surface.touched, current_.data());
         if (hwnd_ == nullptr) return;
-        switch (picture_.take(surface.pixels, std::exchange(written_, SurfaceRect{}))) {
+        switch (picture_.take(current_, std::exchange(written_, SurfaceRect{}))) {
             case RedrawStep::Nothing: break;
             case RedrawStep::Changed:
                 if (!draw_changed()) redraw_all();
@@ -533,6 +534,7 @@ private:
     int outW_ = 0;
     int outH_ = 0;
     WindowPicture picture_;
+    SurfacePixels current_{};  // the surface a byte a pixel, as the last frame left it
     SurfaceRect written_ = SurfaceRect::whole();
     KeyBuffer* buffer_ = nullptr;
     bool keyArrived_ = false;

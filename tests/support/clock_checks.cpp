@@ -12,8 +12,13 @@ namespace clx::testing {
 
 namespace {
 
-const std::uint8_t* row_of(const Surface& s, int y, int x) {
-    return s.pixels.data() + static_cast<std::ptrdiff_t>(y * ScreenWidth + x);
+// Whether pixels x0 to x1 of row y are the same on a and b (and, without b, all 0).
+bool same_span(const Surface& a, const Surface* b, int y, int x0, int x1) {
+    for (int x = x0; x <= x1; x += 64) {
+        const int n = std::min(64, x1 - x + 1);
+        if (a.row_bits(x, y, n) != (b != nullptr ? b->row_bits(x, y, n) : 0)) return false;
+    }
+    return true;
 }
 
 
@@ -52,9 +57,9 @@ ClockDigits digits_read(const LocalTime& time, HourDial dial) {
 }
 
 bool same_face_box(const Surface& a, const Surface& b) {
-    const auto from = static_cast<std::ptrdiff_t>(FaceTop * ScreenWidth);
-    const auto to = static_cast<std::ptrdiff_t>((FaceBottom + 1) * ScreenWidth);
-    return std::equal(a.pixels.begin() + from, a.pixels.begin() + to, b.pixels.begin() + from);
+    for (int y = FaceTop; y <= FaceBottom; ++y)
+        if (!same_span(a, &b, y, 0, ScreenWidth - 1)) return false;
+    return true;
 }
 
 bool same_face_outside_colon(const Surface& shown, const Surface& fresh, int colonX) {
@@ -62,11 +67,9 @@ bool same_face_outside_colon(const Surface& shown, const Surface& fresh, int col
     for (int y = FaceTop; y <= FaceBottom; ++y) {
         bool same = true;
         if (y < ColonTop || y > ColonBottom) {
-            same = std::memcmp(row_of(shown, y, 0), row_of(fresh, y, 0), ScreenWidth) == 0;
+            same = same_span(shown, &fresh, y, 0, ScreenWidth - 1);
         } else {
-            same = std::memcmp(row_of(shown, y, 0), row_of(fresh, y, 0), static_cast<std::size_t>(left)) == 0 &&
-                   std::memcmp(row_of(shown, y, right), row_of(fresh, y, right),
-                               static_cast<std::size_t>(ScreenWidth - right)) == 0;
+            same = same_span(shown, &fresh, y, 0, left - 1) && same_span(shown, &fresh, y, right, ScreenWidth - 1);
         }
         if (!same) return false;
     }
@@ -105,11 +108,11 @@ ColonCheck::ColonCheck() {
 ColonArea ColonCheck::area(const Surface& s, int colonX) const {
     const Surface& colon = colonX == 250 ? *colon250_ : *colon319_;
     const int left = colonX - ColonHalfWidth;
-    static constexpr std::array<std::uint8_t, 2 * ColonHalfWidth + 1> dark{};
+    const int right = colonX + ColonHalfWidth;
     bool isColon = true, isBackground = true;
     for (int y = ColonTop; y <= ColonBottom; ++y) {
-        isColon = isColon && std::memcmp(row_of(s, y, left), row_of(colon, y, left), dark.size()) == 0;
-        isBackground = isBackground && std::memcmp(row_of(s, y, left), dark.data(), dark.size()) == 0;
+        isColon = isColon && same_span(s, &colon, y, left, right);
+        isBackground = isBackground && same_span(s, nullptr, y, left, right);
     }
     if (isColon) return ColonArea::Colon;
     return isBackground ? ColonArea::Background : ColonArea::HalfDrawn;

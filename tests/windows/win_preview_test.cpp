@@ -56,8 +56,10 @@ std::vector<std::uint32_t> expected(const Surface& surface, int w, int h, Rgb in
             static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
     }
     scaler.lay_out(w, h);
+    SurfacePixels picture{};
+    unpack_pixels(surface, SurfaceRect::whole(), picture.data());
     std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    scaler.draw_all(surface.pixels.data(), out.data(), w);
+    scaler.draw_all(picture.data(), out.data(), w);
     return out;
 }
 

@@ -31,17 +31,47 @@ SurfaceRect colon_region(int colonX) {
             colonX + static_cast<int>(DotRadius) + 1, static_cast<int>(LowerDotY) + 5};
 }
 
+// The region's pixels of each row: the row's words that the region covers (one or two, as
+// it is at most 64 wide), with the bits outside it 0.
+struct RegionWords {
+    std::size_t first;  // the first word of the region's top row
+    bool two;           // whether a row takes two words
+    Surface::Word mask0;
+    Surface::Word mask1;  // 0 when a row takes one word
+    explicit RegionWords(const SurfaceRect& r)
+        : first(Surface::word_index(r.x0, r.y0)), two((r.x1 >> 6) != (r.x0 >> 6)),
+          mask0(Surface::span_mask(r.x0 >> 6, r.x0, r.x1)), mask1(two ? Surface::span_mask(r.x1 >> 6, r.x0, r.x1) : 0) {}
+};
+
 void copy_region(const Surface& s, const SurfaceRect& r, Surface::Word* out) {
-    const int width = r.x1 - r.x0 + 1;
-    for (int y = r.y0; y <= r.y1; ++y) *out++ = s.row_bits(r.x0, y, width);
+    const RegionWords w(r);
+    const Surface::Word* row = &s.pixels[w.first];
+    for (int y = r.y0; y <= r.y1; ++y, row += Surface::WordsPerRow) {
+        *out++ = row[0] & w.mask0;
+        if (w.two) *out++ = row[1] & w.mask1;
+    }
 }
 
 bool same_region(const Surface& s, const SurfaceRect& r, const Surface::Word* kept) {
-    const int width = r.x1 - r.x0 + 1;
-    for (int y = r.y0; y <= r.y1; ++y) {
-        if (*kept++ != s.row_bits(r.x0, y, width)) return false;
+    const RegionWords w(r);
+    const Surface::Word* row = &s.pixels[w.first];
+    Surface::Word differ = 0;
+    if (w.two) {
+        for (int y = r.y0; y <= r.y1; ++y, row += Surface::WordsPerRow, kept += 2)
+            differ |= (kept[0] ^ (row[0] & w.mask0)) | (kept[1] ^ (row[1] & w.mask1));
+    } else {
+        for (int y = r.y0; y <= r.y1; ++y, row += Surface::WordsPerRow) differ |= *kept++ ^ (row[0] & w.mask0);
     }
-    return true;
+    return differ == 0;
+}
+
+void put_region(Surface& s, const SurfaceRect& r, const Surface::Word* kept) {
+    const RegionWords w(r);
+    Surface::Word* row = &s.pixels[w.first];
+    for (int y = r.y0; y <= r.y1; ++y, row += Surface::WordsPerRow) {
+        row[0] = (row[0] & ~w.mask0) | *kept++;
+        if (w.two) row[1] = (row[1] & ~w.mask1) | *kept++;
+    }
 }
 
 // The strokes, or, where the same strokes met the same pixels before, the pixels they left.
@@ -57,9 +87,7 @@ void paint_colon(Screen& screen, int colonX, int colour) {
     DrawingMemo::Entry* slot = &memo.entries[0];
     for (DrawingMemo::Entry& e : memo.entries) {
         if (e.key == key && e.aspect == screen.defaultAspect && e.region == region && same_region(s, region, e.before.data())) {
-            const int width = region.x1 - region.x0 + 1;
-            const Surface::Word* from = e.after.data();
-            for (int y = region.y0; y <= region.y1; ++y) s.put_row_bits(region.x0, y, width, *from++);
+            put_region(s, region, e.after.data());
             s.touched.add(e.wrote);
             e.lastUse = ++memo.uses;
             return;

@@ -78,44 +78,11 @@ void put_two_digits(TimeText& text, std::size_t at, int value) {
 
 }  // namespace
 
-namespace {
-// The bits of a word from bit `from` for `count` bits (1 to 64 in all, within the word).
-constexpr Surface::Word span_mask(int from, int count) {
-    return (count >= 64 ? ~Surface::Word{0} : (Surface::Word{1} << count) - 1) << from;
-}
-}  // namespace
-
 void Surface::put_span(int y, int x0, int x1, int colour) {
     for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
-        const int from = w == x0 >> 6 ? (x0 & 63) : 0;
-        const int to = w == x1 >> 6 ? (x1 & 63) : 63;
-        const Word mask = span_mask(from, to - from + 1);
-        Word& word = pixels[static_cast<std::size_t>(y) * WordsPerRow + static_cast<std::size_t>(w)];
+        const Word mask = span_mask(w, x0, x1);
+        Word& word = pixels[word_index(w * 64, y)];
         word = (colour & 1) != 0 ? (word | mask) : (word & ~mask);
-    }
-}
-
-Surface::Word Surface::row_bits(int x, int y, int count) const { return row_bits(pixels, x, y, count); }
-
-void Surface::put_row_bits(int x, int y, int count, Word bits) { put_row_bits(pixels, x, y, count, bits); }
-
-Surface::Word Surface::row_bits(const Pixels& pixels, int x, int y, int count) {
-    const std::size_t at = word_index(x, y);
-    const int shift = x & 63;
-    Word bits = pixels[at] >> shift;
-    if (shift + count > 64) bits |= pixels[at + 1] << (64 - shift);
-    return count >= 64 ? bits : bits & ((Word{1} << count) - 1);
-}
-
-void Surface::put_row_bits(Pixels& pixels, int x, int y, int count, Word bits) {
-    const std::size_t at = word_index(x, y);
-    const int shift = x & 63;
-    const int here = std::min(count, 64 - shift);
-    const Word low = span_mask(shift, here);
-    pixels[at] = (pixels[at] & ~low) | ((bits << shift) & low);
-    if (here < count) {
-        const Word high = span_mask(0, count - here);
-        pixels[at + 1] = (pixels[at + 1] & ~high) | ((bits >> here) & high);
     }
 }
 

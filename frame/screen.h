@@ -71,6 +71,13 @@ struct Surface {
     [[nodiscard]] static constexpr std::size_t word_index(int x, int y) {
         return static_cast<std::size_t>(y) * WordsPerRow + static_cast<std::size_t>(x >> 6);
     }
+    // The bits of word w of a row (0 to 9) that hold pixels x0 to x1 (x0 <= x1).
+    [[nodiscard]] static constexpr Word span_mask(int w, int x0, int x1) {
+        Word mask = ~Word{0};
+        if (w == x0 >> 6) mask &= ~Word{0} << (x0 & 63);
+        if (w == x1 >> 6 && (x1 & 63) != 63) mask &= (Word{1} << ((x1 & 63) + 1)) - 1;
+        return mask;
+    }
     [[nodiscard]] int at(int x, int y) const { return static_cast<int>((pixels[word_index(x, y)] >> (x & 63)) & 1u); }
     void set(int x, int y, int colour) {
         put(x, y, colour);
@@ -86,6 +93,9 @@ struct Surface {
     // Writes a pixel without recording it: for drawing routines that record the rectangle of
     // all they write with one touch(), so that their inner loops do not grow `touched` pixel by
     // pixel. The caller's touch must hold every pixel put.
+    [[nodiscard]] static constexpr Word low_bits(int count) {
+        return count >= 64 ? ~Word{0} : (Word{1} << count) - 1;
+    }
     void put(int x, int y, int colour) {
         const Word bit = Word{1} << (x & 63);
         Word& w = pixels[word_index(x, y)];
@@ -95,10 +105,24 @@ struct Surface {
     void put_span(int y, int x0, int x1, int colour);
     // Up to 64 pixels of row y from x on (count of them, all on the surface), the pixel at x in
     // the lowest bit; and the same pixels written from such a word, without recording it.
-    [[nodiscard]] Word row_bits(int x, int y, int count) const;
-    void put_row_bits(int x, int y, int count, Word bits);
-    [[nodiscard]] static Word row_bits(const Pixels& pixels, int x, int y, int count);
-    static void put_row_bits(Pixels& pixels, int x, int y, int count, Word bits);
+    [[nodiscard]] Word row_bits(int x, int y, int count) const {
+        const std::size_t at = word_index(x, y);
+        const int shift = x & 63;
+        Word bits = pixels[at] >> shift;
+        if (shift + count > 64) bits |= pixels[at + 1] << (64 - shift);
+        return count >= 64 ? bits : bits & ((Word{1} << count) - 1);
+    }
+    void put_row_bits(int x, int y, int count, Word bits) {
+        const std::size_t at = word_index(x, y);
+        const int shift = x & 63;
+        const int here = count < 64 - shift ? count : 64 - shift;
+        const Word low = low_bits(here) << shift;
+        pixels[at] = (pixels[at] & ~low) | ((bits << shift) & low);
+        if (here < count) {
+            const Word high = low_bits(count - here);
+            pixels[at + 1] = (pixels[at + 1] & ~high) | ((bits >> here) & high);
+        }
+    }
     // The pixels of row y as one byte each (0 or 1), x0 to x1, into out[x0] to out[x1].
     void row_bytes(int y, int x0, int x1, std::uint8_t* out) const;
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
@@ -246,15 +270,16 @@ struct TimeText {
 // being worked out (the colon, lit and put out every second, costs a comparison and a copy).
 // Kept with the screen, filled and read by the drawing that owns the key (clock/colon.cpp).
 struct DrawingMemo {
-    static constexpr int MaxWidth = 64;  // a row of the region in one word
+    static constexpr int MaxWidth = 64;  // a row of the region in two words at most
     static constexpr int MaxHeight = 48;
     struct Entry {
         int key = -1;  // -1: empty
         float aspect = 0;  // the default aspect the drawing was made with
         SurfaceRect region;
         SurfaceRect wrote;  // what the drawing recorded as written
-        std::array<Surface::Word, MaxHeight> before{};  // a word a row, as Surface::row_bits gives it
-        std::array<Surface::Word, MaxHeight> after{};
+        // The region's words of each row (two at most), the bits outside it 0.
+        std::array<Surface::Word, 2 * MaxHeight> before{};
+        std::array<Surface::Word, 2 * MaxHeight> after{};
         std::uint32_t lastUse = 0;
     };
     std::array<Entry, 4> entries{};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -80,19 +81,17 @@ TEST(PackedPicture, GathersComparesAndScattersRectangles) {
     for (const SurfaceRect& r : Rects) {
         PackedPart got;
         p.packed.gather(r, got);
-        // Each row from its left in words of 64 pixels, the first in the lowest bit.
+        // Each row as the words it covers, pixel x at bit x % 64 and nothing outside the rectangle.
         PackedPart want;
-        int lastBit = 0;
         for (int y = r.y0; y <= r.y1; ++y) {
-            for (int x = r.x0; x <= r.x1; x += 64) {
-                std::uint64_t w = 0;
-                for (int i = 0; i < 64 && x + i <= r.x1; ++i) {
-                    w |= static_cast<std::uint64_t>(p.bytes->at(x + i, y)) << i;
-                    lastBit = i;
-                }
-                want.push_back(w);
+            for (int w = r.x0 / 64; w <= r.x1 / 64; ++w) {
+                std::uint64_t word = 0;
+                for (int x = std::max(r.x0, w * 64); x <= std::min(r.x1, w * 64 + 63); ++x)
+                    word |= static_cast<std::uint64_t>(p.bytes->at(x, y)) << (x % 64);
+                want.push_back(word);
             }
         }
+        const int lastBit = r.x1 % 64;
         ASSERT_EQ(got, want);
         ASSERT_EQ(got.size(), packed_size(r));
         EXPECT_TRUE(p.packed.same(r, want));
@@ -100,8 +99,8 @@ TEST(PackedPicture, GathersComparesAndScattersRectangles) {
         EXPECT_FALSE(p.packed.same(r, want));
         want.pop_back();  // a size that does not fit the rectangle
         EXPECT_FALSE(p.packed.same(r, want));
-        // Scattered back inverted, the rectangle reads inverted and nothing else moved; the
-        // bits of a short last word past the rectangle are not written.
+        // Scattered back inverted, the rectangle reads inverted and nothing else moved: the
+        // bits outside the rectangle are not written.
         for (auto& v : got) v = ~v;
         p.packed.scatter(r, got);
         for (int y = r.y0; y <= r.y1; ++y)

@@ -13,8 +13,8 @@
 namespace clx {
 
 // The pixels of a rectangle of a picture packed as the surface is (rect on the surface), kept
-// row after row: each row in words of 64 pixels from its left (the last one short), as
-// Surface::row_bits gives them. What the terminal keeps of a change it may meet again.
+// row after row: each row as the picture's words that the rectangle covers, with the bits of
+// pixels outside it 0. What the terminal keeps of a change it may meet again.
 using PackedPart = std::vector<std::uint64_t>;
 // The words that rect takes.
 [[nodiscard]] std::size_t packed_size(const SurfaceRect& rect);
@@ -54,9 +54,6 @@ private:
     [[nodiscard]] std::uint64_t word(int x, int y) const { return words_[index(x, y)]; }
     // Whether row y differs from `row` anywhere in x0..x1, and where first and last.
     [[nodiscard]] bool row_differs(int y, int x0, int x1, const Surface& surface, int& first, int& last) const;
-    // The bits of word w of a row, from bit x0 & 63 on in the first word of x0..x1 and up to
-    // bit x1 & 63 in its last.
-    [[nodiscard]] static std::uint64_t span_mask(int w, int x0, int x1);
 
     Surface::Pixels words_{};
 };

@@ -86,22 +86,6 @@ void Surface::put_span(int y, int x0, int x1, int colour) {
     }
 }
 
-void Surface::row_bytes(int y, int x0, int x1, std::uint8_t* out) const {
-    for (int x = x0; x <= x1;) {
-        const Word w = pixels[word_index(x, y)];
-        const int end = std::min(x1, x | 63);
-        for (; x <= end; ++x) out[x] = static_cast<std::uint8_t>((w >> (x & 63)) & 1u);
-    }
-}
-
-void unpack_pixels(const Surface& surface, const SurfaceRect& rect, std::uint8_t* picture) {
-    const SurfaceRect r{std::max(rect.x0, 0), std::max(rect.y0, 0), std::min(rect.x1, ScreenWidth - 1),
-                        std::min(rect.y1, ScreenHeight - 1)};
-    if (r.empty()) return;
-    for (int y = r.y0; y <= r.y1; ++y)
-        surface.row_bytes(y, r.x0, r.x1, picture + static_cast<std::size_t>(y) * ScreenWidth);
-}
-
 void open_screen(Screen& screen) {
     // A display that cannot give the surface is fatal error 5; the platform's own reason goes
     // with it, since that is what the user needs to see to put it right.

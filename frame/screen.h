@@ -124,7 +124,13 @@ struct Surface {
         }
     }
     // The pixels of row y as one byte each (0 or 1), x0 to x1, into out[x0] to out[x1].
-    void row_bytes(int y, int x0, int x1, std::uint8_t* out) const;
+    void row_bytes(int y, int x0, int x1, std::uint8_t* out) const {
+        for (int x = x0; x <= x1;) {
+            const Word w = pixels[word_index(x, y)];
+            const int end = x1 < (x | 63) ? x1 : (x | 63);
+            for (; x <= end; ++x) out[x] = static_cast<std::uint8_t>((w >> (x & 63)) & 1u);
+        }
+    }
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
     [[nodiscard]] char text_at(int row, int column) const {
         return text[static_cast<std::size_t>((row - 1) * TextColumns + (column - 1))];
@@ -141,8 +147,15 @@ struct Surface {
 
 // The pixels of rect (its part on the surface) as a byte each, 0 or 1, into a 640 x 200
 // picture of bytes at the same places: for the backends that scale or show a byte a pixel,
-// which keep such a picture up to date from each frame's `touched`.
-void unpack_pixels(const Surface& surface, const SurfaceRect& rect, std::uint8_t* picture);
+// which keep such a picture up to date from each frame's `touched`. Here in the header, as
+// the window modules carry it themselves.
+inline void unpack_pixels(const Surface& surface, const SurfaceRect& rect, std::uint8_t* picture) {
+    const SurfaceRect r{rect.x0 > 0 ? rect.x0 : 0, rect.y0 > 0 ? rect.y0 : 0, rect.x1 < ScreenWidth - 1 ? rect.x1 : ScreenWidth - 1,
+                        rect.y1 < ScreenHeight - 1 ? rect.y1 : ScreenHeight - 1};
+    if (r.empty()) return;
+    for (int y = r.y0; y <= r.y1; ++y)
+        surface.row_bytes(y, r.x0, r.x1, picture + static_cast<std::size_t>(y) * ScreenWidth);
+}
 
 // One key as read_key returns it: nothing, one character, or the character 0 followed by a
 // scan code. Small and fixed, so reading keys never allocates.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,16 @@ struct SurfaceRect {
 // written since the screen was last presented (it may hold more than what changed, never less).
 // A backend compares and draws again only that part. Whatever writes `pixels` or `text` other
 // than through set() records it with touch(); a surface made afresh counts as written all over.
+// Each of the 256 rows of eight pixels (the first in the lowest bit) as eight bytes of 0 or 1,
+// the first pixel's byte the lowest: as they lie in memory on a little-endian machine.
+inline constexpr std::array<std::uint64_t, 256> spread_bits = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (std::size_t v = 0; v < table.size(); ++v)
+        for (unsigned k = 0; k < 8; ++k)
+            if (((v >> k) & 1u) != 0) table[v] |= std::uint64_t{1} << (8 * k);
+    return table;
+}();
+
 struct Surface {
     static constexpr int WordsPerRow = ScreenWidth / 64;
     static_assert(ScreenWidth % 64 == 0);
@@ -125,11 +137,16 @@ struct Surface {
     }
     // The pixels of row y as one byte each (0 or 1), x0 to x1, into out[x0] to out[x1].
     void row_bytes(int y, int x0, int x1, std::uint8_t* out) const {
-        for (int x = x0; x <= x1;) {
-            const Word w = pixels[word_index(x, y)];
-            const int end = x1 < (x | 63) ? x1 : (x | 63);
-            for (; x <= end; ++x) out[x] = static_cast<std::uint8_t>((w >> (x & 63)) & 1u);
+        int x = x0;
+        for (; x <= x1 && (x & 7) != 0; ++x) out[x] = static_cast<std::uint8_t>(at(x, y));
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight at a time, each byte of a row's word spread to eight bytes.
+            for (; x + 7 <= x1; x += 8) {
+                const std::uint64_t eight = spread_bits[(pixels[word_index(x, y)] >> (x & 63)) & 0xFFu];
+                std::memcpy(out + x, &eight, sizeof eight);
+            }
         }
+        for (; x <= x1; ++x) out[x] = static_cast<std::uint8_t>(at(x, y));
     }
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
     [[nodiscard]] char text_at(int row, int column) const {
@@ -147,10 +164,13 @@ struct Surface {
 
 // The pixels of rect (its part on the surface) as a byte each, 0 or 1, into a 640 x 200
 // picture of bytes at the same places: for the backends that scale or show a byte a pixel,
-// which keep such a picture up to date from each frame's `touched`. Here in the header, as
+// which keep such a picture up to date from each frame's `touched`. The rows are taken in
+// whole bytes of the surface (columns 8k to 8k + 7), so that the pixels beside the
+// rectangle in those columns are written too, as the surface has them. Here in the header, as
 // the window modules carry it themselves.
 inline void unpack_pixels(const Surface& surface, const SurfaceRect& rect, std::uint8_t* picture) {
-    const SurfaceRect r{rect.x0 > 0 ? rect.x0 : 0, rect.y0 > 0 ? rect.y0 : 0, rect.x1 < ScreenWidth - 1 ? rect.x1 : ScreenWidth - 1,
+    const SurfaceRect r{rect.x0 > 0 ? rect.x0 & ~7 : 0, rect.y0 > 0 ? rect.y0 : 0,
+                        rect.x1 < ScreenWidth - 1 ? rect.x1 | 7 : ScreenWidth - 1,
                         rect.y1 < ScreenHeight - 1 ? rect.y1 : ScreenHeight - 1};
     if (r.empty()) return;
     for (int y = r.y0; y <= r.y1; ++y)

@@ -127,13 +127,25 @@ TEST(SurfaceBits, ReadsAndWritesSpansAsPixelByPixel) {
             ASSERT_TRUE(agree()) << "put_span " << c.x << " for " << c.count << " in " << colour;
         }
     }
-    // A byte a pixel, in place, for any rectangle, the part of it on the surface alone.
+    // A row's span a byte a pixel, exactly the span.
+    for (const SpanCase& c : Spans) {
+        const int y = (c.x + 7) % ScreenHeight;
+        std::vector<std::uint8_t> row(ScreenWidth + 2, 7);
+        s->row_bytes(y, c.x, c.x + c.count - 1, row.data() + 1);
+        for (int x = -1; x <= ScreenWidth; ++x) {
+            const bool inside = x >= c.x && x < c.x + c.count;
+            ASSERT_EQ(row[static_cast<std::size_t>(x + 1)], inside ? at(x, y) : 7) << "row_bytes " << c.x << " for " << c.count << " at " << x;
+        }
+    }
+    // A picture's rectangle a byte a pixel, in place, in whole bytes of the surface's rows (the
+    // columns widened to 8k .. 8k + 7), and of a rectangle past the edges the part on the surface.
     std::vector<std::uint8_t> unpacked(bytes.size(), 7);
     unpack_pixels(*s, SurfaceRect{-5, 190, 70, 260}, unpacked.data());
     unpack_pixels(*s, SurfaceRect{63, 0, 600, 189}, unpacked.data());
+    unpack_pixels(*s, SurfaceRect{700, 0, 800, 10}, unpacked.data());
     for (int y = 0; y < ScreenHeight; ++y) {
         for (int x = 0; x < ScreenWidth; ++x) {
-            const bool inside = (y >= 190 && x <= 70) || (y <= 189 && x >= 63 && x <= 600);
+            const bool inside = (y >= 190 && x <= 71) || (y <= 189 && x >= 56 && x <= 607);
             ASSERT_EQ(unpacked[static_cast<std::size_t>(y * ScreenWidth + x)], inside ? at(x, y) : 7) << x << "," << y;
         }
     }

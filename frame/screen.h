@@ -138,15 +138,20 @@ struct Surface {
     // The pixels of row y as one byte each (0 or 1), x0 to x1, into out[x0] to out[x1].
     void row_bytes(int y, int x0, int x1, std::uint8_t* out) const {
         int x = x0;
-        for (; x <= x1 && (x & 7) != 0; ++x) out[x] = static_cast<std::uint8_t>(at(x, y));
         if constexpr (std::endian::native == std::endian::little) {
-            // Eight at a time, each byte of a row's word spread to eight bytes.
+            // Up to a whole byte of the row one by one, then eight at a time, each byte of a
+            // row's word spread to eight bytes.
+            for (; x <= x1 && (x & 7) != 0; ++x) out[x] = static_cast<std::uint8_t>(at(x, y));
             for (; x + 7 <= x1; x += 8) {
                 const std::uint64_t eight = spread_bits[(pixels[word_index(x, y)] >> (x & 63)) & 0xFFu];
                 std::memcpy(out + x, &eight, sizeof eight);
             }
+            // Fewer than eight are left.
+            const int left = x1 - x + 1;
+            for (int i = 0; i < left && i < 8; ++i) out[x + i] = static_cast<std::uint8_t>(at(x + i, y));
+        } else {
+            for (; x <= x1; ++x) out[x] = static_cast<std::uint8_t>(at(x, y));
         }
-        for (; x <= x1; ++x) out[x] = static_cast<std::uint8_t>(at(x, y));
     }
     // The character recorded for the cell of row 1-25, column 1-80 (0: none).
     [[nodiscard]] char text_at(int row, int column) const {

@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/window_test.bash"
 # shellcheck source-path=SCRIPTDIR source=lib/wayland_test.bash
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wayland_test.bash"
 need_wayland_program
-need_tools Xvfb python3
+need_tools Xvfb python3 bc
 
 end_helpers() { stop_weston; }
 begin_window_test
@@ -55,6 +55,10 @@ PY
 
 lines() { wc -l <"$work/client.log"; }
 
+# The minute the clock shows at this moment plus $1 seconds: it reads the time rounded to the
+# second, so its minute turns half a second before the wall clock's.
+clock_minute() { date -d "@$(echo "$(date +%s.%N) + 0.5 + $1" | bc)" +%H%M; }
+
 # Takes screenshots a little apart (a few tenths of a second at random, so that they do not keep
 # step with the colon), at least 6 and until each state was seen twice, at most 24: each must
 # be the face lit or put out (in the box $2..., none: the window as found), both must be seen;
@@ -63,7 +67,7 @@ flashes_exactly() {
     local where=$1 i lit=0 out=0 from to minute0 minute1 faces=
     shift
     from=$(lines)
-    minute0=$(date +%H%M)
+    minute0=$(clock_minute -0.3)
     for ((i = 0; i < 24; i++)); do
         [ "$i" -ge 6 ] && [ "$lit" -ge 2 ] && [ "$out" -ge 2 ] && break
         # The faces of this minute (a new one where the minute turned).
@@ -91,7 +95,7 @@ flashes_exactly() {
         sleep "0.$((RANDOM % 4))"
     done
     to=$(lines)
-    minute1=$(date +%H%M)
+    minute1=$(clock_minute 0.3)
     echo "$where: $lit screenshots lit, $out put out"
     [ "$lit" -ge 2 ] && [ "$out" -ge 2 ] || fail "$where: the colon did not flash ($lit lit, $out put out)"
     [ "$minute0" = "$minute1" ] || { echo "$where: a minute turned, the buffers not checked"; return 0; }

@@ -45,15 +45,6 @@ struct SurfaceRect {
     friend bool operator==(const SurfaceRect&, const SurfaceRect&) = default;
 };
 
-// The drawing surface: one bit per pixel, each row ten 64-bit words with the leftmost pixel
-// of each word in its lowest bit. Beside the pixels it remembers which character print_text
-// last wrote into each text cell (0: none), so that a backend can show text as text; the
-// pixels are the truth, and a backend checks them before trusting a cell.
-//
-// The surface also knows where it was written: `touched` holds every pixel and text cell
-// written since the screen was last presented (it may hold more than what changed, never less).
-// A backend compares and draws again only that part. Whatever writes `pixels` or `text` other
-// than through set() records it with touch(); a surface made afresh counts as written all over.
 // Each of the 256 rows of eight pixels (the first in the lowest bit) as eight bytes of 0 or 1,
 // the first pixel's byte the lowest: as they lie in memory on a little-endian machine.
 inline constexpr std::array<std::uint64_t, 256> spread_bits = [] {
@@ -64,6 +55,15 @@ inline constexpr std::array<std::uint64_t, 256> spread_bits = [] {
     return table;
 }();
 
+// The drawing surface: one bit per pixel, each row ten 64-bit words with the leftmost pixel
+// of each word in its lowest bit. Beside the pixels it remembers which character print_text
+// last wrote into each text cell (0: none), so that a backend can show text as text; the
+// pixels are the truth, and a backend checks them before trusting a cell.
+//
+// The surface also knows where it was written: `touched` holds every pixel and text cell
+// written since the screen was last presented (it may hold more than what changed, never less).
+// A backend compares and draws again only that part. Whatever writes `pixels` or `text` other
+// than through set() records it with touch(); a surface made afresh counts as written all over.
 struct Surface {
     static constexpr int WordsPerRow = ScreenWidth / 64;
     static_assert(ScreenWidth % 64 == 0);
@@ -102,12 +102,13 @@ struct Surface {
         if (y < touched.y0) touched.y0 = y;
         if (y > touched.y1) touched.y1 = y;
     }
-    // Writes a pixel without recording it: for drawing routines that record the rectangle of
-    // all they write with one touch(), so that their inner loops do not grow `touched` pixel by
-    // pixel. The caller's touch must hold every pixel put.
+    // The lowest count bits of a word (count 0 to 64).
     [[nodiscard]] static constexpr Word low_bits(int count) {
         return count >= 64 ? ~Word{0} : (Word{1} << count) - 1;
     }
+    // Writes a pixel without recording it: for drawing routines that record the rectangle of
+    // all they write with one touch(), so that their inner loops do not grow `touched` pixel by
+    // pixel. The caller's touch must hold every pixel put.
     void put(int x, int y, int colour) {
         const Word bit = Word{1} << (x & 63);
         Word& w = pixels[word_index(x, y)];

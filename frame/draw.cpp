@@ -488,7 +488,7 @@ void stamp_image(Screen& screen, double x, double y, DigitImage image) {
             const int px = static_cast<int>(left) + byte * 8;
             const int count = std::min(8, width - byte * 8);
             // Bits past the image's width in its last byte are not the image's.
-            const Surface::Word eight = reversed_bits(bits[byte]) & ((Surface::Word{1} << count) - 1);
+            const Surface::Word eight = reversed_bits(bits[byte]) & Surface::low_bits(count);
             s.put_row_bits(px, py, count, s.row_bits(px, py, count) ^ eight);
         }
     }

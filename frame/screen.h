@@ -123,7 +123,7 @@ struct Surface {
         const int shift = x & 63;
         Word bits = pixels[at] >> shift;
         if (shift + count > 64) bits |= pixels[at + 1] << (64 - shift);
-        return count >= 64 ? bits : bits & ((Word{1} << count) - 1);
+        return bits & low_bits(count);
     }
     void put_row_bits(int x, int y, int count, Word bits) {
         const std::size_t at = word_index(x, y);
@@ -168,6 +168,14 @@ struct Surface {
     return static_cast<std::uint8_t>((b & 0xAAu) >> 1 | (b & 0x55u) << 1);
 }
 
+// The part of r on the 640 x 200 surface; empty when none of it is.
+[[nodiscard]] inline SurfaceRect on_surface_part(const SurfaceRect& r) {
+    if (r.empty()) return {};
+    const SurfaceRect c{r.x0 > 0 ? r.x0 : 0, r.y0 > 0 ? r.y0 : 0, r.x1 < ScreenWidth - 1 ? r.x1 : ScreenWidth - 1,
+                        r.y1 < ScreenHeight - 1 ? r.y1 : ScreenHeight - 1};
+    return c.empty() ? SurfaceRect{} : c;
+}
+
 // The pixels of rect (its part on the surface) as a byte each, 0 or 1, into a 640 x 200
 // picture of bytes at the same places: for the backends that scale or show a byte a pixel,
 // which keep such a picture up to date from each frame's `touched`. The rows are taken in
@@ -175,10 +183,10 @@ struct Surface {
 // rectangle in those columns are written too, as the surface has them. Here in the header, as
 // the window modules carry it themselves.
 inline void unpack_pixels(const Surface& surface, const SurfaceRect& rect, std::uint8_t* picture) {
-    const SurfaceRect r{rect.x0 > 0 ? rect.x0 & ~7 : 0, rect.y0 > 0 ? rect.y0 : 0,
-                        rect.x1 < ScreenWidth - 1 ? rect.x1 | 7 : ScreenWidth - 1,
-                        rect.y1 < ScreenHeight - 1 ? rect.y1 : ScreenHeight - 1};
+    SurfaceRect r = on_surface_part(rect);
     if (r.empty()) return;
+    r.x0 &= ~7;
+    r.x1 |= 7;
     for (int y = r.y0; y <= r.y1; ++y)
         surface.row_bytes(y, r.x0, r.x1, picture + static_cast<std::size_t>(y) * ScreenWidth);
 }

@@ -184,13 +184,6 @@ SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after) 
     return changed_within(before, after, SurfaceRect::whole());
 }
 
-SurfaceRect on_surface_part(const SurfaceRect& r) {
-    if (r.empty()) return {};
-    const SurfaceRect c{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, ScreenWidth - 1),
-                        std::min(r.y1, ScreenHeight - 1)};
-    return c.empty() ? SurfaceRect{} : c;
-}
-
 SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within) {
     return changed_within(before, after, on_surface_part(within));
 }

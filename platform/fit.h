@@ -118,9 +118,6 @@ SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after);
 // outside it are taken as the same.
 SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within);
 
-// The part of r on the 640 x 200 surface; empty when none of it is.
-SurfaceRect on_surface_part(const SurfaceRect& r);
-
 // A rectangle r of a picture kept row after row, `pitch` elements a row (ScreenWidth for a
 // surface): its elements copied out row after row, whether it holds such a copy, and a copy
 // put back. What a backend keeps of a change it may meet again (the colon lit and put out).

@@ -48,11 +48,9 @@ public:
     [[nodiscard]] SurfaceRect changed_rect(const Surface& after, const SurfaceRect& within) const;
 
 private:
-    [[nodiscard]] static std::size_t index(int x, int y) {
-        return static_cast<std::size_t>(y) * WordsPerRow + static_cast<std::size_t>(x >> 6);
-    }
+    [[nodiscard]] static std::size_t index(int x, int y) { return Surface::word_index(x, y); }
     [[nodiscard]] std::uint64_t word(int x, int y) const { return words_[index(x, y)]; }
-    // Whether row y differs from `row` anywhere in x0..x1, and where first and last.
+    // Whether row y differs from the surface's anywhere in x0..x1, and where first and last.
     [[nodiscard]] bool row_differs(int y, int x0, int x1, const Surface& surface, int& first, int& last) const;
 
     Surface::Pixels words_{};

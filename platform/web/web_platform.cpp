@@ -35,7 +35,7 @@ constexpr double MilliNanos = static_cast<double>(NanosPerMilli);
 
 // Brings the text records of the cells of `within` in `shown` up to those of `now`; true when
 // one differed. Text is recorded only where pixels are written, so no other cell can differ.
-bool take_text(Surface& shown, const Surface& now, const SurfaceRect& within) {
+bool take_text(decltype(Surface::text)& shown, const Surface& now, const SurfaceRect& within) {
     if (within.empty()) return false;
     bool changed = false;
     const int rowLast = std::min(within.y1, ScreenHeight - 1) / CellSize;
@@ -43,8 +43,8 @@ bool take_text(Surface& shown, const Surface& now, const SurfaceRect& within) {
     for (int r = std::max(within.y0, 0) / CellSize; r <= rowLast; ++r) {
         for (int c = std::max(within.x0, 0) / CellSize; c <= columnLast; ++c) {
             const std::size_t i = static_cast<std::size_t>(r * TextColumns + c);
-            changed = changed || shown.text[i] != now.text[i];
-            shown.text[i] = now.text[i];
+            changed = changed || shown[i] != now.text[i];
+            shown[i] = now.text[i];
         }
     }
     return changed;
@@ -92,7 +92,7 @@ public:
         if (havePicture_) {
             // Only the part written since the last picture can differ from it.
             c = changed_rect(shownPixels_.data(), current_.data(), written_);
-            const bool textChanged = take_text(shown_, surface, written_);
+            const bool textChanged = take_text(shownText_, surface, written_);
             written_ = SurfaceRect{};
             if (c.empty() && !textChanged) return;
             for (int y = c.y0; y <= c.y1; ++y) {
@@ -102,11 +102,11 @@ public:
         } else {
             c = SurfaceRect::whole();
             shownPixels_ = current_;
-            shown_.text = surface.text;
+            shownText_ = surface.text;
             written_ = SurfaceRect{};
         }
         havePicture_ = true;
-        clx_page_present(shownPixels_.data(), shown_.text.data(), c.x0, c.y0, c.x1, c.y1);
+        clx_page_present(shownPixels_.data(), shownText_.data(), c.x0, c.y0, c.x1, c.y1);
     }
 
     void pump_input() override {
@@ -158,11 +158,12 @@ private:
     bool havePicture_ = false;
     bool keyArrived_ = false;
     KeyBuffer* buffer_ = nullptr;
-    Surface shown_{};  // its text records as the page shows them
-    // The surface a byte a pixel as the last frame left it, and as the page shows it.
+    // The surface a byte a pixel as the last frame left it, and as the page shows it, with the
+    // text records the page shows.
     std::array<std::uint8_t, ScreenWidth * ScreenHeight> current_{};
     std::array<std::uint8_t, ScreenWidth * ScreenHeight> shownPixels_{};
-    SurfaceRect written_;  // the part of the surface written since shown_ was brought up to date
+    decltype(Surface::text) shownText_{};
+    SurfaceRect written_;  // the part of the surface written since the page was brought up to date
     std::array<int, 4> fields_{};
 };
 

@@ -176,6 +176,10 @@ struct Surface {
     return c.empty() ? SurfaceRect{} : c;
 }
 
+// A 640 x 200 picture of a byte a pixel, 0 or 1, row after row: what the backends that scale
+// or show a byte a pixel keep of the surface.
+using SurfacePixels = std::array<std::uint8_t, static_cast<std::size_t>(ScreenWidth) * ScreenHeight>;
+
 // The pixels of rect (its part on the surface) as a byte each, 0 or 1, into a 640 x 200
 // picture of bytes at the same places: for the backends that scale or show a byte a pixel,
 // which keep such a picture up to date from each frame's `touched`. The rows are taken in

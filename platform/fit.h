@@ -119,7 +119,7 @@ SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after);
 SurfaceRect changed_rect(const std::uint8_t* before, const std::uint8_t* after, const SurfaceRect& within);
 
 // A rectangle r of a picture kept row after row, `pitch` elements a row (ScreenWidth for a
-// surface): its elements copied out row after row, whether it holds such a copy, and a copy
+// picture of the surface's size): its elements copied out row after row, whether it holds such a copy, and a copy
 // put back. What a backend keeps of a change it may meet again (the colon lit and put out).
 template <class T>
 void copy_part(const T* picture, std::size_t pitch, const SurfaceRect& r, std::vector<T>& out) {

@@ -173,7 +173,7 @@ TEST(SharpScalerReach, TheOutputPixelsTheChangeDraws) {
 
 using clx::SurfaceRect;
 using clx::wayland::Blink;
-using clx::wayland::SurfacePixels;
+using clx::SurfacePixels;
 
 // A picture with the rectangle r filled with `colour`.
 SurfacePixels with_rect(SurfacePixels p, const SurfaceRect& r, int colour) {

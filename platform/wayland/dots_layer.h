@@ -19,8 +19,6 @@
 
 namespace clx::wayland {
 
-using SurfacePixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
-
 // The two-state part, learned from the changes of the picture: a change confined to a small
 // rectangle, followed by the change back to exactly what was there before. The state with more
 // ink is "lit".

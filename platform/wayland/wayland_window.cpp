@@ -88,8 +88,6 @@ constexpr double EdgeGrip = 8;
 constexpr std::size_t MaxBuffers = 4;
 constexpr int CursorSize = 24;
 
-using Pixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
-
 std::string display_name() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name != nullptr && *name != '\0' ? name : "wayland-0";
@@ -108,7 +106,7 @@ struct ShmBuffer {
     bool busy = false;     // held by the compositor: not to be changed
     bool drawn = false;    // `shown` holds what the pixels show
     bool retired = false;  // of an old size: destroyed when the compositor gives it back
-    Pixels shown{};
+    SurfacePixels shown{};
 
     ShmBuffer() = default;
     ShmBuffer(const ShmBuffer&) = delete;
@@ -747,13 +745,13 @@ private:
         return dotsDrawn_;
     }
 
-    bool same_source(const Pixels& picture) const {
+    bool same_source(const SurfacePixels& picture) const {
         return part_holds(picture.data(), ScreenWidth, dotsPlace_.read, dotsSource_);
     }
 
     // Draws the lit dots of `picture` into a buffer of their own and commits it to the dots'
     // surface (a synchronized sub-surface: it takes effect with the main surface's next commit).
-    void draw_dots(const Pixels& picture) {
+    void draw_dots(const SurfacePixels& picture) {
         if (dotsSurface_ == nullptr) {
             dotsSurface_ = wl_compositor_create_surface(compositor_);
             // Pointer and touch go through to the main surface.
@@ -818,7 +816,7 @@ private:
     // Brings a free buffer up to `picture`, damages what changed since the last commit and
     // commits it, with the dots' surface above the main surface or below it. Where every
     // buffer is held, the frame waits for one to come back.
-    void commit_picture(const Pixels& picture, bool dotsLit) {
+    void commit_picture(const SurfacePixels& picture, bool dotsLit) {
         ShmBuffer* b = free_buffer();
         if (b == nullptr) {
             framePending_ = true;
@@ -1183,9 +1181,9 @@ private:
     int bufferW_ = 0, bufferH_ = 0;
 
     // The picture: the surface last presented, the one last committed, the buffers.
-    Pixels current_{};  // the surface a byte a pixel, as the last frame left it
-    Pixels shown_{};
-    Pixels committed_{};
+    SurfacePixels current_{};  // the surface a byte a pixel, as the last frame left it
+    SurfacePixels shown_{};
+    SurfacePixels committed_{};
     bool havePicture_ = false;
     bool haveCommitted_ = false;
     bool fullDamage_ = true;
@@ -1198,7 +1196,7 @@ private:
     // main buffer's picture being made, and the dots' surface, buffer and place.
     Blink blink_;
     BoxSamples samples_;
-    Pixels base_{};
+    SurfacePixels base_{};
     wl_surface* dotsSurface_ = nullptr;
     wl_subsurface* dotsSub_ = nullptr;
     std::unique_ptr<ShmBuffer> dotsBuffer_;

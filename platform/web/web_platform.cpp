@@ -160,8 +160,8 @@ private:
     KeyBuffer* buffer_ = nullptr;
     // The surface a byte a pixel as the last frame left it, and as the page shows it, with the
     // text records the page shows.
-    std::array<std::uint8_t, ScreenWidth * ScreenHeight> current_{};
-    std::array<std::uint8_t, ScreenWidth * ScreenHeight> shownPixels_{};
+    SurfacePixels current_{};
+    SurfacePixels shownPixels_{};
     decltype(Surface::text) shownText_{};
     SurfaceRect written_;  // the part of the surface written since the page was brought up to date
     std::array<int, 4> fields_{};

@@ -43,8 +43,6 @@ struct OutputImage {
     std::uint32_t format = 0;
 };
 
-using SurfacePixels = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
-
 // What a backend must draw of a new surface.
 enum class RedrawStep : std::uint8_t {
     Nothing,  // the picture on show is this surface already
